@@ -1,0 +1,145 @@
+#include "common/file_routines.h"
+
+
+#include "common/platform_clock.h"
+
+namespace {
+
+ProgramKind g_program = ProgramKind::kMailsort;
+int g_retry_delay_ms = 100;
+int g_last_attempts = 0;
+
+// meshcalc's read-only opens wait about five seconds for a writer.
+constexpr int kMeshcalcReadAttempts = 51;
+
+// Opens with up to attempts tries while the file is locked. ShareOpen in
+// mailsort waits after every failed try, the missing-file case included;
+// read-only opens wait only between tries on a locked file.
+enum class Wait { kNever, kAfterEveryFailure, kBetweenLockedTries };
+
+int OpenWithRetry(const std::string& path, const OpenRequest& request,
+                  int attempts, Wait wait) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    g_last_attempts = attempt + 1;
+    OpenError error = OpenError::kNone;
+    const int handle = PlatformOpen(path, request, &error);
+    if (handle >= 1) return handle;
+    const bool retry = error == OpenError::kDenied && attempt + 1 < attempts;
+    if (wait == Wait::kAfterEveryFailure || (wait == Wait::kBetweenLockedTries && retry)) {
+      SleepMilliseconds(g_retry_delay_ms);
+    }
+    if (!retry) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void SetProgramKind(ProgramKind kind) { g_program = kind; }
+ProgramKind CurrentProgram() { return g_program; }
+void SetRetryDelayForTesting(int milliseconds) { g_retry_delay_ms = milliseconds; }
+int LastOpenAttempts() { return g_last_attempts; }
+
+int ShareOpen(const std::string& path, ShareExtra extra) {
+  OpenRequest request;
+  request.access = Access::kReadWrite;
+  request.sharing = Sharing::kDenyAll;
+  request.create = extra != ShareExtra::kExisting;
+  request.truncate = extra == ShareExtra::kCreateTruncate;
+  return OpenWithRetry(path, request, kShareOpenAttempts,
+                       g_program == ProgramKind::kMailsort ? Wait::kAfterEveryFailure
+                                                           : Wait::kNever);
+}
+
+int ReadOnlyOpen(const std::string& path) {
+  OpenRequest request;
+  request.access = Access::kRead;
+  request.sharing = Sharing::kDenyWrite;
+  const int attempts = g_program == ProgramKind::kMailsort
+                           ? kShareOpenAttempts
+                           : kMeshcalcReadAttempts;
+  return OpenWithRetry(path, request, attempts, Wait::kBetweenLockedTries);
+}
+
+int OpenShared(const std::string& path, Access access) {
+  OpenRequest request;
+  request.access = access;
+  request.sharing = Sharing::kDenyNone;
+  OpenError error = OpenError::kNone;
+  return PlatformOpen(path, request, &error);
+}
+
+int CloseFile(int handle) {
+  if (handle >= 1) PlatformClose(handle);
+  return -1;
+}
+
+bool FileExists(const std::string& path) {
+  OpenRequest request;
+  request.access = Access::kRead;
+  request.sharing = Sharing::kDenyWrite;
+  OpenError error = OpenError::kNone;
+  const int handle = PlatformOpen(path, request, &error);
+  if (handle < 1) return false;
+  PlatformClose(handle);
+  return true;
+}
+
+uint32_t ChunkedTransfer(uint32_t total,
+                         const std::function<int64_t(uint32_t, uint32_t)>& move) {
+  constexpr uint32_t kChunk = 61440;
+  uint32_t remaining = total;
+  uint32_t done = 0;
+  while (remaining > 0) {
+    const uint32_t chunk = remaining < kChunk ? remaining : kChunk;
+    const int64_t moved = move(done, chunk);
+    if (moved > 0) {
+      remaining -= static_cast<uint32_t>(moved);
+      done += static_cast<uint32_t>(moved);
+    }
+    if (moved < static_cast<int64_t>(chunk)) break;
+  }
+  return done;
+}
+
+uint32_t BlockTransfer(int handle, void* buffer, uint32_t size, uint32_t count,
+                       bool write) {
+  char* bytes = static_cast<char*>(buffer);
+  return ChunkedTransfer(size * count, [&](uint32_t offset, uint32_t chunk) {
+    return write ? PlatformWrite(handle, bytes + offset, chunk)
+                 : PlatformRead(handle, bytes + offset, chunk);
+  });
+}
+
+std::optional<std::string> LoadTextFile(const std::string& path) {
+  const int handle = OpenShared(path, Access::kRead);
+  if (handle < 1) return std::nullopt;
+  const int64_t length = PlatformLength(handle);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  const int64_t got = text.empty() ? 0 : PlatformRead(handle, text.data(), text.size());
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  CloseFile(handle);
+  return text;
+}
+
+char* NextField(char* position) {
+  char* p = position;
+  while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
+  if (*p != '\0') *p++ = '\0';
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+int32_t ReadDecimal(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' ||
+         *p == '\f') {
+    ++p;
+  }
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  uint32_t value = 0;
+  while (*p >= '0' && *p <= '9') value = value * 10u + static_cast<uint32_t>(*p++ - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}

@@ -1,0 +1,77 @@
+// Shared file access with sharing modes and bounded retries, and the small
+// text helpers both programs use.
+//
+// Handles are positive on success; anything below 1 means "not available",
+// and callers skip the read or write they were about to do.
+#ifndef NETMAIL_COMMON_FILE_ROUTINES_H_
+#define NETMAIL_COMMON_FILE_ROUTINES_H_
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/platform_files.h"
+
+// Which program is running: the two differ in retry waits and log handling.
+enum class ProgramKind { kMailsort, kMeshcalc };
+void SetProgramKind(ProgramKind kind);
+ProgramKind CurrentProgram();
+
+// Shortens the wait between retries (default 100 ms) so that tests can run
+// the full attempt count quickly. The attempt counts never change.
+void SetRetryDelayForTesting(int milliseconds);
+
+// Attempts the last ShareOpen or ReadOnlyOpen made (for tests).
+int LastOpenAttempts();
+
+// Attempts made by ShareOpen at most (the first try and 500 retries).
+inline constexpr int kShareOpenAttempts = 501;
+
+enum class ShareExtra { kExisting, kCreate, kCreateTruncate };
+
+// Opens read/write with deny-all sharing. While the open fails because the
+// file is locked, retries (mailsort waits 100 ms between attempts, meshcalc
+// does not wait) up to kShareOpenAttempts in all; a missing file or directory
+// ends the attempts at once. Returns a handle or a negative value.
+int ShareOpen(const std::string& path, ShareExtra extra = ShareExtra::kExisting);
+
+// Opens read-only with deny-write sharing. A file locked by a writer is
+// retried 100 ms apart (mailsort up to kShareOpenAttempts, meshcalc for
+// about 5 s); a missing file fails at once.
+int ReadOnlyOpen(const std::string& path);
+
+// Opens with deny-none sharing, once, without retry.
+int OpenShared(const std::string& path, Access access = Access::kRead);
+
+// Closes the handle if it is valid; always returns -1 for the caller to store.
+int CloseFile(int handle);
+
+// True when the file can be opened read-only with deny-write sharing.
+bool FileExists(const std::string& path);
+
+// Moves size * count bytes between the file's position and buffer in chunks
+// of at most 61440 bytes, stopping after a short chunk. Returns bytes moved.
+uint32_t BlockTransfer(int handle, void* buffer, uint32_t size, uint32_t count,
+                       bool write);
+
+// The chunking of BlockTransfer over any transfer call: move(offset, bytes)
+// returns the bytes it moved, or a negative value on failure.
+uint32_t ChunkedTransfer(uint32_t total,
+                         const std::function<int64_t(uint32_t, uint32_t)>& move);
+
+// The whole file as text (the string's own terminator serves as the NUL that
+// follows the bytes), or nothing when it cannot be opened.
+std::optional<std::string> LoadTextFile(const std::string& path);
+
+// Ends the field at position (its first blank, tab or NUL becomes NUL) and
+// returns the start of the next field, past blanks and tabs, or the string's
+// end.
+char* NextField(char* position);
+
+// Skips leading white space, takes an optional sign and decimal digits.
+// No digits give 0. Wraps in 32 bits; callers keep the low 16 bits where the
+// value is a 16-bit field.
+int32_t ReadDecimal(const char* text);
+
+#endif  // NETMAIL_COMMON_FILE_ROUTINES_H_

@@ -1,0 +1,227 @@
+#include "common/file_routines.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "common/log_console.h"
+#include "common/platform_process.h"
+#include "common/testing/installation.h"
+
+using testing_support::ReadWholeFile;
+using testing_support::WriteWholeFile;
+
+namespace {
+
+TEST(NextFieldTest, SplitsAtBlanksAndTabs) {
+  char line[] = "first \t second";
+  char* next = NextField(line);
+  EXPECT_STREQ(line, "first");
+  EXPECT_STREQ(next, "second");
+  char* end = NextField(next);
+  EXPECT_STREQ(next, "second");
+  EXPECT_EQ(*end, '\0');
+  EXPECT_EQ(end, next + 6) << "a single word leaves the result at the string's end";
+}
+
+TEST(ReadDecimalTest, Table) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  } cases[] = {{"12", 12},        {"  \t\r\n 345x", 345}, {"-17", -17}, {"+8", 8},
+               {"abc", 0},        {"", 0},              {"2\r\n", 2}, {"- 5", 0},
+               {"4294967297", 1}};
+  for (const Case& c : cases) EXPECT_EQ(ReadDecimal(c.text), c.value) << c.text;
+  EXPECT_EQ(static_cast<uint16_t>(ReadDecimal("65537")), 1) << "16-bit fields keep the low half";
+}
+
+TEST(DateTextTest, YearIsCountedFrom1900) {
+  LocalTime t;
+  t.month = 3;
+  t.day = 5;
+  t.year = 1995;
+  EXPECT_EQ(FormatDateText(t), "03/05/95");
+  t.year = 2001;
+  EXPECT_EQ(FormatDateText(t), "03/05/101");
+}
+
+TEST(TicksTest, CountFromMidnight) {
+  LocalTime t;
+  EXPECT_EQ(TicksSinceMidnight(t), 0u);
+  t.hour = 1;
+  EXPECT_EQ(TicksSinceMidnight(t), 65543u);  // 3600 s * 18.2065 ticks/s
+  t.hour = 23;
+  t.minute = 59;
+  t.second = 59;
+  EXPECT_EQ(TicksSinceMidnight(t), 1573021u);
+}
+
+TEST(BlockTransferTest, MovesChunksOf61440) {
+  std::vector<uint32_t> chunks;
+  const uint32_t done = ChunkedTransfer(200000, [&](uint32_t, uint32_t n) {
+    chunks.push_back(n);
+    return static_cast<int64_t>(n);
+  });
+  EXPECT_EQ(done, 200000u);
+  EXPECT_EQ(chunks, (std::vector<uint32_t>{61440, 61440, 61440, 15680}));
+}
+
+TEST(BlockTransferTest, StopsAfterAShortOrFailedChunk) {
+  int calls = 0;
+  EXPECT_EQ(ChunkedTransfer(200000, [&](uint32_t, uint32_t) { return ++calls == 1 ? 100 : 0; }),
+            100u);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(ChunkedTransfer(70000, [](uint32_t, uint32_t) { return -1; }), 0u);
+}
+
+TEST(BlockTransferTest, ReadsAndWritesAFile) {
+  const std::string dir = PlatformMakeTempDirectory();
+  std::vector<char> data(150000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+  int handle = ShareOpen(dir + "big", ShareExtra::kCreateTruncate);
+  ASSERT_GE(handle, 1);
+  EXPECT_EQ(BlockTransfer(handle, data.data(), 1000, 150, true), 150000u);
+  handle = CloseFile(handle);
+  EXPECT_EQ(handle, -1);
+  std::vector<char> back(150000 + 10);
+  handle = ReadOnlyOpen(dir + "BIG");
+  EXPECT_EQ(BlockTransfer(handle, back.data(), 1, 150010, false), 150000u);
+  CloseFile(handle);
+  EXPECT_EQ(0, memcmp(data.data(), back.data(), data.size()));
+  PlatformRemoveTree(dir);
+}
+
+TEST(LoadTextFileTest, WholeFileOrNothing) {
+  const std::string dir = PlatformMakeTempDirectory();
+  EXPECT_FALSE(LoadTextFile(dir + "missing").has_value());
+  const std::string big(70000, 'a');  // beyond 64 KB nothing is cut
+  WriteWholeFile(dir + "eprogs.net", big);
+  const auto text = LoadTextFile(dir + "EPROGS.NET");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, big);
+  EXPECT_EQ(text->c_str()[text->size()], '\0');
+  PlatformRemoveTree(dir);
+}
+
+// Another process holds a file; this process opens it.
+class SharingAcrossProcessesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = PlatformMakeTempDirectory();
+    WriteWholeFile(dir_ + "held.dat", "held");
+  }
+  void TearDown() override {
+    WaitChild(holder_);
+    SetRetryDelayForTesting(100);
+    SetProgramKind(ProgramKind::kMailsort);
+    PlatformRemoveTree(dir_);
+  }
+  // Starts the holder and waits until it has the file.
+  void Hold(const char* mode, int milliseconds) {
+    holder_ = StartChild(testing_support::BinaryPath("file_tool"),
+                         {"file_tool", "hold", dir_ + "held.dat", mode,
+                          std::to_string(milliseconds), dir_ + "ready"},
+                         {});
+    ASSERT_GT(holder_, 0);
+    for (int i = 0; i < 500 && !PlatformFileExists(dir_ + "ready"); ++i) SleepMilliseconds(10);
+    ASSERT_TRUE(PlatformFileExists(dir_ + "ready"));
+  }
+  std::string dir_;
+  int holder_ = -1;
+};
+
+TEST_F(SharingAcrossProcessesTest, ShareOpenGivesUpAfter501Attempts) {
+  Hold("all", 20000);
+  SetRetryDelayForTesting(1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_LT(ShareOpen(dir_ + "held.dat"), 0);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(LastOpenAttempts(), 501);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(500)) << "waits between the attempts";
+  KillChild(holder_);
+}
+
+TEST_F(SharingAcrossProcessesTest, MeshcalcShareOpenDoesNotWait) {
+  Hold("write", 20000);
+  SetProgramKind(ProgramKind::kMeshcalc);
+  SetRetryDelayForTesting(1000);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_LT(ShareOpen(dir_ + "held.dat"), 0);
+  EXPECT_EQ(LastOpenAttempts(), 501);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  KillChild(holder_);
+}
+
+TEST_F(SharingAcrossProcessesTest, ShareOpenSucceedsOnceTheHolderLetsGo) {
+  Hold("all", 300);
+  SetRetryDelayForTesting(5);
+  const int handle = ShareOpen(dir_ + "held.dat");
+  EXPECT_GE(handle, 1);
+  EXPECT_GT(LastOpenAttempts(), 1);
+  CloseFile(handle);
+}
+
+TEST_F(SharingAcrossProcessesTest, DenyWriteReaderBlocksWriterNotReader) {
+  Hold("write", 20000);
+  const int reader = ReadOnlyOpen(dir_ + "held.dat");
+  EXPECT_GE(reader, 1);
+  EXPECT_EQ(LastOpenAttempts(), 1);
+  CloseFile(reader);
+  SetRetryDelayForTesting(0);
+  EXPECT_LT(ShareOpen(dir_ + "held.dat"), 0);
+  KillChild(holder_);
+}
+
+TEST_F(SharingAcrossProcessesTest, ReadOnlyOpenWaitsForAWriter) {
+  Hold("all", 1000);
+  const auto start = std::chrono::steady_clock::now();
+  const int reader = ReadOnlyOpen(dir_ + "held.dat");
+  EXPECT_GE(reader, 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  CloseFile(reader);
+}
+
+TEST(ShareOpenTest, MissingFileFailsAfterOneAttempt) {
+  const std::string dir = PlatformMakeTempDirectory();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_LT(ShareOpen(dir + "missing"), 0);
+  EXPECT_EQ(LastOpenAttempts(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_LT(ReadOnlyOpen(dir + "missing"), 0);
+  EXPECT_EQ(LastOpenAttempts(), 1);
+  EXPECT_FALSE(FileExists(dir + "missing"));
+  const int created = ShareOpen(dir + "new", ShareExtra::kCreate);
+  EXPECT_GE(created, 1);
+  CloseFile(created);
+  EXPECT_TRUE(FileExists(dir + "NEW"));
+  PlatformRemoveTree(dir);
+}
+
+TEST(LogLineTest, AppendsLinesAsGiven) {
+  const std::string dir = PlatformMakeTempDirectory();
+  SetLogDirectory(dir);
+  for (ProgramKind kind : {ProgramKind::kMailsort, ProgramKind::kMeshcalc}) {
+    SetProgramKind(kind);
+    LogLine("first\r\n");
+    LogLine("second\r\n");
+    LogClose();
+  }
+  SetProgramKind(ProgramKind::kMailsort);
+  EXPECT_EQ(ReadWholeFile(dir + "NETDAT0.LOG"), "first\r\nsecond\r\nfirst\r\nsecond\r\n");
+  PlatformRemoveTree(dir);
+}
+
+TEST(LogLineTest, MailsortHoldsTheLogUntilClosed) {
+  const std::string dir = PlatformMakeTempDirectory();
+  SetLogDirectory(dir);
+  SetProgramKind(ProgramKind::kMailsort);
+  LogLine("line\r\n");
+  EXPECT_FALSE(FileExists(dir + "NETDAT0.LOG")) << "held with deny-all";
+  LogClose();
+  EXPECT_TRUE(FileExists(dir + "NETDAT0.LOG"));
+  PlatformRemoveTree(dir);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The activity log NETDAT0.LOG, console progress lines and the date texts.
+#ifndef NETMAIL_COMMON_LOG_CONSOLE_H_
+#define NETMAIL_COMMON_LOG_CONSOLE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "common/platform_clock.h"
+
+// Directory of NETDAT0.LOG (with its trailing separator).
+void SetLogDirectory(const std::string& directory);
+
+// Appends text (which already ends in CR LF) to NETDAT0.LOG. mailsort keeps
+// the log open with deny-all sharing from its first line until LogClose;
+// meshcalc opens, writes and closes for every line. A line that cannot be
+// written is dropped.
+void LogLine(const std::string& text);
+
+// Closes mailsort's log handle; does nothing in meshcalc.
+void LogClose();
+
+// printf-style formatting into a std::string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes text to the console (standard output) as it stands.
+void ConsoleWrite(const std::string& text);
+
+// Today's date as "%02d/%02d/%02d" of month, day and year - 1900 (so 101 in
+// 2001). FormatDateText does the same for a given time.
+std::string DateText();
+std::string FormatDateText(const LocalTime& t);
+
+// meshcalc's quiet flag: progress lines are not shown while it is set.
+void SetQuiet(bool quiet);
+bool IsQuiet();
+
+// Unless quiet, prints "%s...                   \r".
+void ProgressLine(const std::string& text);
+
+// Stops the program with "\n\nNOT ENOUGH MEMORY.\n\n" and status 1 when ok is
+// false.
+void RequireMemory(bool ok);
+
+// Timer ticks (about 18.2 a second) since local midnight.
+uint32_t TickCount();
+
+// Build date "Mmm dd yyyy" and time "hh:mm:ss" of the program.
+std::string BuildDate();
+std::string BuildTime();
+
+// The program's version number, shown in banners and start lines.
+inline constexpr int kVersion = 35;
+
+#endif  // NETMAIL_COMMON_LOG_CONSOLE_H_

@@ -1,0 +1,76 @@
+#include "common/net_message.h"
+
+#include <vector>
+
+#include "common/byte_order.h"
+#include "common/platform_files.h"
+
+NetMessageHeader DecodeHeader(const uint8_t* b) {
+  NetMessageHeader h;
+  h.to_system = GetU16(b + 0);
+  h.to_user = GetU16(b + 2);
+  h.from_system = GetU16(b + 4);
+  h.from_user = GetU16(b + 6);
+  h.main_type = GetU16(b + 8);
+  h.minor_type = GetU16(b + 10);
+  h.list_count = GetU16(b + 12);
+  h.timestamp = GetU32(b + 14);
+  h.length = GetU32(b + 18);
+  h.method = GetU16(b + 22);
+  return h;
+}
+
+void EncodeHeader(const NetMessageHeader& h, uint8_t* b) {
+  PutU16(b + 0, h.to_system);
+  PutU16(b + 2, h.to_user);
+  PutU16(b + 4, h.from_system);
+  PutU16(b + 6, h.from_user);
+  PutU16(b + 8, h.main_type);
+  PutU16(b + 10, h.minor_type);
+  PutU16(b + 12, h.list_count);
+  PutU32(b + 14, h.timestamp);
+  PutU32(b + 18, h.length);
+  PutU16(b + 22, h.method);
+}
+
+uint32_t MessageSpan(const NetMessageHeader& h) {
+  return kHeaderSize + 2u * h.list_count + h.length;
+}
+
+bool ReadHeaderAt(int handle, uint32_t offset, NetMessageHeader* header) {
+  uint8_t bytes[kHeaderSize];
+  if (PlatformSeek(handle, offset, 0) < 0) return false;
+  if (PlatformRead(handle, bytes, kHeaderSize) != kHeaderSize) return false;
+  *header = DecodeHeader(bytes);
+  return true;
+}
+
+bool WriteHeaderAt(int handle, uint32_t offset, const NetMessageHeader& header) {
+  uint8_t bytes[kHeaderSize];
+  EncodeHeader(header, bytes);
+  if (PlatformSeek(handle, offset, 0) < 0) return false;
+  return PlatformWrite(handle, bytes, kHeaderSize) == kHeaderSize;
+}
+
+bool MarkProcessed(int handle, uint32_t offset, NetMessageHeader header) {
+  header.main_type = kProcessedType;
+  return WriteHeaderAt(handle, offset, header);
+}
+
+bool WriteMessage(int handle, const NetMessageHeader& header,
+                  const uint16_t* list, const uint8_t* body,
+                  uint32_t body_length) {
+  uint8_t bytes[kHeaderSize];
+  EncodeHeader(header, bytes);
+  bool ok = PlatformWrite(handle, bytes, kHeaderSize) == kHeaderSize;
+  if (header.list_count > 0 && list != nullptr) {
+    std::vector<uint8_t> list_bytes(2u * header.list_count);
+    for (uint32_t i = 0; i < header.list_count; ++i) PutU16(&list_bytes[2 * i], list[i]);
+    ok = PlatformWrite(handle, list_bytes.data(), list_bytes.size()) ==
+             static_cast<int64_t>(list_bytes.size()) && ok;
+  }
+  if (body_length > 0 && body != nullptr) {
+    ok = PlatformWrite(handle, body, body_length) == body_length && ok;
+  }
+  return ok;
+}

@@ -1,0 +1,68 @@
+// The network message record and packet files.
+//
+// Every message in every packet file starts with this 24-byte header,
+// little-endian, no padding:
+//
+//   offset width field        meaning
+//   0      u16   to_system    destination system; 0 when a destination list
+//                             follows (list_count > 0) and in messages a
+//                             program of this system writes into LOCAL.NET
+//   2      u16   to_user      destination user on that system
+//   4      u16   from_system  originating system
+//   6      u16   from_user    originating user
+//   8      u16   main_type    message type; 0xFFFF marks processed messages
+//                             and fillers written over damage
+//   10     u16   minor_type   meaning depends on main_type
+//   12     u16   list_count   16-bit system numbers following the header
+//   14     u32   timestamp    seconds since 1970-01-01 UTC
+//   18     u32   length       body bytes following the list
+//   22     u16   method       0 plain; N: body must go through decoder DEN
+//
+// A packet file is nothing but messages back to back: header, 2 * list_count
+// list bytes, length body bytes. It is well-formed when walking those lengths
+// from offset 0 lands exactly on the end of the file.
+#ifndef NETMAIL_COMMON_NET_MESSAGE_H_
+#define NETMAIL_COMMON_NET_MESSAGE_H_
+
+#include <cstdint>
+
+inline constexpr uint32_t kHeaderSize = 24;
+inline constexpr uint16_t kProcessedType = 0xFFFF;
+
+struct NetMessageHeader {
+  uint16_t to_system = 0;
+  uint16_t to_user = 0;
+  uint16_t from_system = 0;
+  uint16_t from_user = 0;
+  uint16_t main_type = 0;
+  uint16_t minor_type = 0;
+  uint16_t list_count = 0;
+  uint32_t timestamp = 0;
+  uint32_t length = 0;
+  uint16_t method = 0;
+};
+
+NetMessageHeader DecodeHeader(const uint8_t* bytes);
+void EncodeHeader(const NetMessageHeader& header, uint8_t* bytes);
+
+// Bytes the whole message occupies: header, list and body (wraps in 32 bits
+// as file offsets do).
+uint32_t MessageSpan(const NetMessageHeader& header);
+
+// Reads the header at offset of an open packet. Returns false on a short read.
+bool ReadHeaderAt(int handle, uint32_t offset, NetMessageHeader* header);
+
+// Writes the header's 24 bytes at offset. Returns false on a short write.
+bool WriteHeaderAt(int handle, uint32_t offset, const NetMessageHeader& header);
+
+// Writes header (as read) back at offset with main_type 0xFFFF.
+bool MarkProcessed(int handle, uint32_t offset, NetMessageHeader header);
+
+// Appends header, list (2 * list_count bytes when list_count > 0) and
+// body_length body bytes at the current position. Returns false when any
+// part was written short.
+bool WriteMessage(int handle, const NetMessageHeader& header,
+                  const uint16_t* list, const uint8_t* body,
+                  uint32_t body_length);
+
+#endif  // NETMAIL_COMMON_NET_MESSAGE_H_

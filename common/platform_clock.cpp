@@ -1,0 +1,95 @@
+#include "common/platform_clock.h"
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstring>
+
+int64_t NowSeconds() { return static_cast<int64_t>(::time(nullptr)); }
+
+LocalTime ToLocalTime(int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm tm_value;
+  ::localtime_r(&t, &tm_value);
+  LocalTime out;
+  out.year = tm_value.tm_year + 1900;
+  out.month = tm_value.tm_mon + 1;
+  out.day = tm_value.tm_mday;
+  out.hour = tm_value.tm_hour;
+  out.minute = tm_value.tm_min;
+  out.second = tm_value.tm_sec;
+  out.weekday = tm_value.tm_wday;
+  return out;
+}
+
+LocalTime LocalNow() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  LocalTime out = ToLocalTime(ts.tv_sec);
+  out.nanoseconds = ts.tv_nsec;
+  return out;
+}
+
+const char* DayName(int weekday) {
+  static const char* const kNames[] = {"Sunday",   "Monday", "Tuesday",
+                                       "Wednesday", "Thursday", "Friday",
+                                       "Saturday"};
+  return kNames[((weekday % 7) + 7) % 7];
+}
+
+const char* DayAbbreviation(int weekday) {
+  static const char* const kNames[] = {"Sun", "Mon", "Tue", "Wed",
+                                       "Thu", "Fri", "Sat"};
+  return kNames[((weekday % 7) + 7) % 7];
+}
+
+const char* MonthName(int month) {
+  static const char* const kNames[] = {
+      "January", "February", "March",     "April",   "May",      "June",
+      "July",    "August",   "September", "October", "November", "December"};
+  return kNames[((month - 1) % 12 + 12) % 12];
+}
+
+const char* MonthAbbreviation(int month) {
+  static const char* const kNames[] = {"Jan", "Feb", "Mar", "Apr",
+                                       "May", "Jun", "Jul", "Aug",
+                                       "Sep", "Oct", "Nov", "Dec"};
+  return kNames[((month - 1) % 12 + 12) % 12];
+}
+
+uint32_t TicksSinceMidnight(const LocalTime& t) {
+  const double seconds = t.hour * 3600.0 + t.minute * 60.0 + t.second +
+                         static_cast<double>(t.nanoseconds) / 1e9;
+  return static_cast<uint32_t>(seconds * 1193180.0 / 65536.0);
+}
+
+void SleepMilliseconds(int milliseconds) {
+  struct timespec ts;
+  ts.tv_sec = milliseconds / 1000;
+  ts.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  while (::nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+std::optional<std::string> GetEnvironment(const std::string& name) {
+  const char* value = ::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+uint64_t AvailableMemoryKb() {
+  FILE* f = std::fopen("/proc/meminfo", "re");
+  if (f == nullptr) return 0;
+  char line[256];
+  uint64_t kb = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    unsigned long long value = 0;
+    if (std::sscanf(line, "MemAvailable: %llu kB", &value) == 1) {
+      kb = value;
+      break;
+    }
+  }
+  std::fclose(f);
+  return kb;
+}

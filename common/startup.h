@@ -1,0 +1,48 @@
+// Start-up shared by both programs: arguments common to both, configuration,
+// network selection and, for mailsort, the run's tables.
+//
+// Every function that can stop the program returns kContinue or the exit
+// status to end with, after printing its console text.
+#ifndef NETMAIL_COMMON_STARTUP_H_
+#define NETMAIL_COMMON_STARTUP_H_
+
+#include <functional>
+#include <string>
+
+#include "common/run_values.h"
+
+inline constexpr int kContinue = -1;
+
+struct StartupArgs {
+  std::string config_path = "CONFIG.DAT";
+  int network_argument = -1;  // -1: not given
+};
+
+// Takes "!path" and ".n" (n starting with a digit); returns false for any
+// other argument, which the caller may interpret or ignore.
+bool ParseCommonArgument(const std::string& argument, StartupArgs* args);
+
+// Reads the configuration image, the network table, selects the network and
+// derives the run values. Missing configuration prints
+// "CONFIGURATION FILE '%s' NOT FOUND.\n" and gives missing_config_status.
+int LoadConfiguration(const StartupArgs& args, int missing_config_status,
+                      RunValues* run);
+
+// VARN_INSTANCE read as the instance number (1..999, anything else is 1).
+int ReadInstanceNumber();
+
+// Steps of mailsort's start-up that need the network chosen, in their order.
+// The two hooks are filled by the parts of mailsort that own those tables;
+// either may be empty.
+struct MailsortStartupHooks {
+  std::function<void(RunValues*)> build_handshake_argument;
+  std::function<void(RunValues*)> load_sub_tables;
+};
+int MailsortStartup(const StartupArgs& args, const MailsortStartupHooks& hooks,
+                    RunValues* run);
+
+// EPROGS.NET and KILL.NET tables from their texts (missing file: empty).
+std::vector<ExternalProgram> ParseExternalPrograms(const std::string& text);
+std::vector<KillEntry> ParseKillList(const std::string& text);
+
+#endif  // NETMAIL_COMMON_STARTUP_H_

@@ -1,0 +1,61 @@
+// A second process for tests of sharing and numbered renames.
+//   file_tool hold <path> <all|write> <milliseconds> <ready-marker>
+//       opens path with deny-all or deny-write sharing, creates the marker,
+//       holds the file for the given time, exits 0 (1 when it could not open)
+//   file_tool finish <directory> <instance> <count>
+//       writes and finishes count spool packets one after another
+//   file_tool shareopen <path> <delay-ms>
+//       ShareOpen as mailsort with the given retry delay; prints the handle
+//       sign and exits 0 when the open succeeded, 1 otherwise
+#include <cstdlib>
+#include <string>
+
+#include "common/file_routines.h"
+#include "common/log_console.h"
+#include "common/outbound.h"
+#include "common/platform_clock.h"
+#include "common/platform_files.h"
+#include "common/run_values.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const std::string command = argv[1];
+  if (command == "hold" && argc == 6) {
+    OpenRequest request;
+    const bool all = std::string(argv[3]) == "all";
+    request.access = all ? Access::kReadWrite : Access::kRead;
+    request.sharing = all ? Sharing::kDenyAll : Sharing::kDenyWrite;
+    OpenError error;
+    const int handle = PlatformOpen(argv[2], request, &error);
+    if (handle < 1) return 1;
+    OpenRequest marker;
+    marker.access = Access::kReadWrite;
+    marker.create = true;
+    PlatformClose(PlatformOpen(argv[5], marker, &error));
+    SleepMilliseconds(std::atoi(argv[4]));
+    PlatformClose(handle);
+    return 0;
+  }
+  if (command == "finish" && argc == 5) {
+    const std::string directory = argv[2];
+    CurrentRun().network_directory = directory;
+    CurrentRun().instance = std::atoi(argv[3]);
+    const int count = std::atoi(argv[4]);
+    for (int i = 0; i < count; ++i) {
+      NetMessageHeader header;
+      header.main_type = 2;
+      const std::string body = "packet " + std::to_string(CurrentRun().instance) + "/" + std::to_string(i);
+      header.length = static_cast<uint32_t>(body.size());
+      SendMessage(&header, nullptr, reinterpret_cast<const uint8_t*>(body.data()), nullptr);
+      FinishSpool(SpoolPath(directory, CurrentRun().instance), directory);
+    }
+    return 0;
+  }
+  if (command == "shareopen" && argc == 4) {
+    SetRetryDelayForTesting(std::atoi(argv[3]));
+    const int handle = ShareOpen(argv[2]);
+    CloseFile(handle);
+    return handle >= 1 ? 0 : 1;
+  }
+  return 2;
+}

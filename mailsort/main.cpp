@@ -1,0 +1,15 @@
+// mailsort: unpacks the inbound packet LOCAL.NET of one network.
+#include <string>
+
+#include "common/log_console.h"
+#include "common/file_routines.h"
+#include "common/startup.h"
+#include "mailsort/mailsort_run.h"
+
+int main(int argc, char** argv) {
+  SetProgramKind(ProgramKind::kMailsort);
+  ConsoleWrite(Format("\n\nnet%u: ", kVersion));
+  StartupArgs args;
+  for (int i = 1; i < argc; ++i) ParseCommonArgument(argv[i], &args);
+  return RunMailsort(args);
+}

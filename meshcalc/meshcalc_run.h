@@ -1,0 +1,22 @@
+// The run of meshcalc: arguments, start-up and the analysis sequence.
+#ifndef NETMAIL_MESHCALC_MESHCALC_RUN_H_
+#define NETMAIL_MESHCALC_MESHCALC_RUN_H_
+
+#include <string>
+
+#include "common/startup.h"
+
+struct MeshcalcArgs {
+  StartupArgs startup;
+  bool quiet = false;
+  bool send = false;
+  float routing_bias = 0.001f;
+};
+
+// Takes one command-line argument; unknown ones are ignored.
+void ParseMeshcalcArgument(const std::string& argument, MeshcalcArgs* args);
+
+// Runs the analysis; returns the exit status.
+int RunMeshcalc(const MeshcalcArgs& args);
+
+#endif  // NETMAIL_MESHCALC_MESHCALC_RUN_H_
