@@ -97,8 +97,11 @@ void PutText(uint8_t* p, size_t width, const std::string& text) {
 
 }  // namespace
 
-Installation::Installation(int network_count, int user_count, int sub_count) {
-  root = PlatformMakeTempDirectory();
+Installation::Installation(int network_count, int user_count, int sub_count,
+                           const std::string& at_root)
+    : keep_(!at_root.empty()) {
+  root = keep_ ? at_root : PlatformMakeTempDirectory();
+  if (keep_) PlatformMakeDirectory(root);
   config_path = root + "CONFIG.DAT";
   data_dir = root + "data/";
   text_dir = root + "text/";
@@ -136,7 +139,7 @@ Installation::Installation(int network_count, int user_count, int sub_count) {
 }
 
 Installation::~Installation() {
-  if (!root.empty()) PlatformRemoveTree(root);
+  if (!keep_ && !root.empty()) PlatformRemoveTree(root);
 }
 
 std::string Installation::NetDir(int index) const {

@@ -49,8 +49,11 @@ class Installation {
   // Creates the directories and writes every file with defaults: networks
   // "NET<i>" with this system 1, STATUS.DAT of version 35, USER.LST and
   // NAMES.LST for users 1..user_count, SUBS.DAT with sub_count subs.
+  // With a root directory given (ending in '/'), the installation is built
+  // there and kept; otherwise it lives in a fresh temporary directory that is
+  // removed with the object.
   explicit Installation(int network_count = 1, int user_count = 5,
-                        int sub_count = 2);
+                        int sub_count = 2, const std::string& at_root = "");
   ~Installation();
   Installation(const Installation&) = delete;
   Installation& operator=(const Installation&) = delete;
@@ -80,6 +83,9 @@ class Installation {
 
   std::string LogText() const;  // NETDAT0.LOG, "" when missing
   std::string Path(const std::string& relative) const { return root + relative; }
+
+ private:
+  bool keep_ = false;
 };
 
 struct ProgramResult {
