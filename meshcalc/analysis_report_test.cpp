@@ -23,10 +23,6 @@ LocalTime FixedNow() {
   return t;
 }
 
-struct Built {
-  std::string text;
-};
-
 std::string Build(NetworkModel* model, const TempDirectory& net, const TempDirectory& data,
                   uint16_t this_system) {
   ReportContext context;
@@ -76,7 +72,8 @@ void WriteCostNetwork(const TempDirectory& net) {
             "@4 2=1.00\r\n"
             "@6 1=1.00\r\n");
   net.Write("CALLOUT.NET", "@2\r\n@3\r\n@4\r\n");
-  net.Write("FBACKHDR.NET", std::string("Welcome to the network.\r\n\0ignored", 35));
+  const char header[] = "Welcome to the network.\r\n\0ignored";
+  net.Write("FBACKHDR.NET", std::string(header, sizeof(header) - 1));
   net.Write("N1.NET", "4\r\n5\r\n");
 }
 
@@ -218,6 +215,20 @@ TEST(AnalysisReportTest, NetworkCoordinatorStandsInForGroupAndAreaAndDecoderWarn
   const std::string with_decoder = Build(&model, net, data, 1);
   EXPECT_EQ(with_decoder.find("WARNING"), std::string::npos);
   EXPECT_NE(with_decoder.find("Everything is fine.\r\n"), std::string::npos);
+}
+
+TEST(AnalysisReportTest, FeedbackHeaderOf4096BytesOrMoreIsLeftOut) {
+  TempDirectory net, data;
+  WriteCostNetwork(net);
+  NetworkModel model = AnalyzeNetwork(net.path, 1);
+  const std::string below(4095, 'h');
+  net.Write("FBACKHDR.NET", below);
+  EXPECT_NE(Build(&model, net, data, 1).find(below + "\r\nNetwork Coordinator"), std::string::npos);
+  net.Write("FBACKHDR.NET", below + "h");
+  const std::string text = Build(&model, net, data, 1);
+  EXPECT_EQ(text.find("hhh"), std::string::npos);
+  EXPECT_NE(text.find("RE: net35 analysis from system @1:\r\n\r\n\r\nNetwork Coordinator"),
+            std::string::npos);
 }
 
 TEST(AnalysisReportTest, ElapsedSecondsCountsAcrossMidnight) {
