@@ -59,18 +59,22 @@ void StartRecord(NodeRecord* r, uint16_t system, int n, uint16_t this_system,
 }
 
 // Copies up to width characters from text[*i] until a stop character, then
-// passes over one more character.
-void TakeText(const std::string& text, size_t* i, size_t width, bool stop_at_cr,
-              char quote, char* out) {
+// passes over one more character. Returns true when the text was cut at
+// width with more of it left (the stop character not reached).
+bool TakeText(const std::string& text, size_t* i, size_t width, bool stop_at_cr,
+              char stop, char* out) {
   size_t j = *i;
   size_t k = 0;
-  while (j < text.size() && k < width && text[j] != quote && !(stop_at_cr && text[j] == '\r')) {
+  auto stops = [&](char c) { return c == stop || (stop_at_cr && c == '\r'); };
+  while (j < text.size() && k < width && !stops(text[j])) {
     if (out != nullptr) out[k] = text[j];
     ++k;
     ++j;
   }
   if (out != nullptr) out[k] = '\0';
+  const bool cut = k == width && j < text.size() && !stops(text[j]);
   *i = j + 1;
+  return cut;
 }
 
 }  // namespace
@@ -116,8 +120,18 @@ int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
   }
   RecordFinder finder(*buffer, literal);
   int32_t current = -1;
+  // After a name cut at 39 characters its remaining characters are scanned
+  // for tokens, but its closing quote only ends it: taken as an opening
+  // quote it would replace the name with the rest of the line.
+  bool cut_name_open = false;
   while (i < text.size()) {
     const char c = text[i];
+    if (c == '\r' || c == '\n') cut_name_open = false;
+    if (c == '"' && cut_name_open) {
+      cut_name_open = false;
+      ++i;
+      continue;
+    }
     NodeRecord* r = current >= 0 ? &(*buffer)[current] : nullptr;
     switch (c) {
       case '@': {
@@ -141,7 +155,7 @@ int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
         break;
       case '"':
         ++i;
-        TakeText(text, &i, 39, true, '"', r != nullptr ? r->name : nullptr);
+        cut_name_open = TakeText(text, &i, 39, true, '"', r != nullptr ? r->name : nullptr);
         break;
       case '#':
         if (r != nullptr) r->speed = static_cast<uint16_t>(ListNumber(text.c_str() + i + 1));
