@@ -5,6 +5,15 @@
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/run_values.h"
+#include "meshcalc/analysis_report.h"
+#include "meshcalc/connection_listing.h"
+#include "meshcalc/contact_file.h"
+#include "meshcalc/model/analysis_driver.h"
+#include "meshcalc/packet_requeue.h"
+#include "meshcalc/report_buffer.h"
+#include "meshcalc/routing_database.h"
+#include "meshcalc/status_record.h"
+#include "meshcalc/time_of_day.h"
 
 void ParseMeshcalcArgument(const std::string& argument, MeshcalcArgs* args) {
   if (argument.empty()) return;
@@ -33,18 +42,51 @@ void ParseMeshcalcArgument(const std::string& argument, MeshcalcArgs* args) {
 int RunMeshcalc(const MeshcalcArgs& args) {
   SetQuiet(args.quiet);
   if (!args.quiet) ConsoleWrite(Format("\n\nnet%d: ", kVersion));
+  const uint32_t start_ticks = TickCount();
   RunValues& run = CurrentRun();
   const int status = LoadConfiguration(args.startup, 255, &run);
   if (status != kContinue) return status;
   LogLine(Format("\r\n#meshcalc.exe: net%u (%s, %s) [%s]\r\n", kVersion, BuildDate().c_str(),
                  BuildTime().c_str(), run.network_name.c_str()));
+
   const std::string status_path = run.data_directory + "status.dat";
-  const int handle = ReadOnlyOpen(status_path);
-  if (handle < 1) {
+  StatusImage status_image{};
+  if (!LoadStatusRecord(status_path, args.routing_bias, &status_image)) {
     ConsoleWrite(Format("%s NOT FOUND.\n", status_path.c_str()));
     return 255;
   }
-  CloseFile(handle);
-  // The analysis itself is not built yet.
+  if (!args.quiet) ConsoleWrite(Format("Analyzing %s connections...\n\n", run.network_name.c_str()));
+
+  NetworkModel& model = CurrentModel();
+  model.directory = run.network_directory;
+  model.this_system = run.this_system;
+  model.routing_bias = StatusBias(status_image);
+  LoadAndAnalyze(&model);
+  if (!model.has_node_table) {
+    ConsoleWrite("\nAborting.\n");
+    return 255;
+  }
+
+  const int32_t routed = WriteRoutingDatabase(&model);
+  UpdateContactFile(&model);
+  ReportBuffer report = AllocateReportBuffer();
+  if (args.send) {
+    ProgressLine("Sending feedback");
+    ReportContext context;
+    context.this_system = run.this_system;
+    context.status_version = StatusVersion(status_image);
+    context.start_ticks = start_ticks;
+    BuildAnalysisReport(&model, context, &report);
+    SendFeedback(&report);
+  }
+  report.data.reset();
+
+  RequeueOutboundPackets(&model, run.network_directory);
+  if (!args.quiet) ConsoleWrite("                                 \n\n");
+  if (args.quiet && model.has_connect_table) ConsoleWrite(FormatConnectionListing(&model));
+  LogLine(Format("#meshcalc.exe: AT  %s %s,  %s @%u:  %d systems\r\n\r\n", DateText().c_str(),
+                 TimeOfDayText().c_str(), run.network_name.c_str(), run.this_system,
+                 routed - 1));
+  CountRunInStatus(status_path);
   return 0;
 }

@@ -1,0 +1,46 @@
+#include "meshcalc/contact_file.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/byte_order.h"
+#include "common/file_routines.h"
+
+namespace {
+
+// The system numbers of the whole records of CONTACT.NET, in file order
+// (none when the file cannot be read).
+std::vector<uint16_t> LoadContactSystems(const std::string& path) {
+  std::vector<uint16_t> systems;
+  const int handle = ReadOnlyOpen(path);
+  if (handle < 1) return systems;
+  const int64_t length = PlatformLength(handle);
+  const size_t count = length > 0 ? static_cast<size_t>(length) / kContactRecordSize : 0;
+  std::vector<uint8_t> bytes(count * kContactRecordSize);
+  const int64_t got = bytes.empty() ? 0 : PlatformRead(handle, bytes.data(), bytes.size());
+  CloseFile(handle);
+  const size_t whole = got > 0 ? static_cast<size_t>(got) / kContactRecordSize : 0;
+  for (size_t i = 0; i < whole; ++i) systems.push_back(GetU16(bytes.data() + i * kContactRecordSize));
+  return systems;
+}
+
+}  // namespace
+
+void UpdateContactFile(NetworkModel* model) {
+  const std::string path = model->directory + "CONTACT.NET";
+  const std::vector<uint16_t> contacts = LoadContactSystems(path);
+
+  std::vector<uint8_t> added;
+  for (const CalloutEntry& c : model->callout_table) {
+    if (std::find(contacts.begin(), contacts.end(), c.system) != contacts.end()) continue;
+    const size_t at = added.size();
+    added.resize(at + kContactRecordSize, 0);
+    PutU16(added.data() + at, c.system);
+  }
+
+  const int handle = ShareOpen(path, ShareExtra::kCreate);
+  if (handle < 1) return;
+  PlatformSeek(handle, 0, 2);
+  if (!added.empty()) PlatformWrite(handle, added.data(), added.size());
+  CloseFile(handle);
+}

@@ -1,0 +1,112 @@
+#include "meshcalc/model/connect_list.h"
+
+#include <gtest/gtest.h>
+
+#include "meshcalc/model/model_test_support.h"
+#include "meshcalc/model/node_sort.h"
+
+namespace {
+
+using model_testing::Node;
+using model_testing::ScratchNetwork;
+
+float Priced(float figure, float speed) {
+  const float scaled = figure * 216.0f;
+  return scaled / speed;
+}
+
+NetworkModel ModelWith(std::vector<NodeRecord> nodes) {
+  NetworkModel model;
+  model.node_table = std::move(nodes);
+  SetQuiet(true);
+  SortNodeTable(&model);
+  return model;
+}
+
+TEST(ConnectNetTest, ItemsSeparatorsAndBlocks) {
+  struct Case {
+    const char* text;
+    std::vector<uint16_t> systems;
+    std::vector<std::vector<uint16_t>> neighbors;
+  } cases[] = {
+      {"@5 7=1.00 9 11=2", {5}, {{7, 11}}},
+      {"@5 7=1.00\t9=1.00", {5}, {{7}}},
+      {"~77 stamp\r\n@5\r\n 7=1\r\n\r\n 8=2 @6 9=1", {5, 6}, {{7, 8}, {9}}},
+      {"@5 @6 7=1 @8 9", {5, 6}, {{}, {7}}},  // last block without '=' makes no entry
+      {"@5 7=1 @8 9 @9 1=1", {5, 8, 9}, {{7}, {}, {1}}},
+      {"no blocks at all", {}, {}},
+  };
+  for (const Case& c : cases) {
+    NetworkModel model = ModelWith({});
+    ParseConnectNet(c.text, &model);
+    EXPECT_TRUE(model.has_connect_table);
+    ASSERT_EQ(model.connect_table.size(), c.systems.size()) << c.text;
+    for (size_t i = 0; i < c.systems.size(); ++i) {
+      EXPECT_EQ(model.connect_table[i].system, c.systems[i]) << c.text;
+      EXPECT_EQ(model.connect_table[i].neighbors, c.neighbors[i]) << c.text;
+      EXPECT_EQ(model.connect_table[i].costs.size(), c.neighbors[i].size());
+    }
+  }
+}
+
+TEST(ConnectNetTest, CostsArePricedInSinglePrecision) {
+  NetworkModel model = ModelWith({Node(1, 9600, kFlagBar), Node(2, 14400, kFlagBar),
+                                  Node(3, 14400), Node(4, 2400), Node(5, 1200)});
+  ParseConnectNet("@1 2=1.5 3=0.85 99=1.00 5=2\r\n@3 4=1.25\r\n@99 1=1.0", &model);
+  ASSERT_EQ(model.connect_table.size(), 3u);
+  const ConnectEntry& one = model.connect_table[0];
+  EXPECT_EQ(one.costs[0], Priced(1.5f, 19200.0f));   // both '|'
+  EXPECT_EQ(one.costs[1], Priced(0.85f, 2400.0f));   // 14400 capped at 2400
+  EXPECT_EQ(one.costs[2], Priced(1.0f, 300.0f));     // unknown: figure x 0.72
+  EXPECT_FLOAT_EQ(one.costs[2], 0.72f);
+  EXPECT_EQ(one.costs[3], Priced(2.0f, 1200.0f));
+  EXPECT_EQ(model.connect_table[1].costs[0], Priced(1.25f, 2400.0f));
+  EXPECT_EQ(model.connect_table[2].costs[0], Priced(1.0f, 300.0f));
+}
+
+TEST(ConnectNetTest, MissingFileLeavesNoTable) {
+  ScratchNetwork net;
+  NetworkModel model;
+  model.directory = net.dir;
+  ReadConnectNet(&model);
+  EXPECT_FALSE(model.has_connect_table);
+  net.Write("CONNECT.NET", "@1 2=1\r\n");
+  ReadConnectNet(&model);
+  EXPECT_TRUE(model.has_connect_table);
+  EXPECT_EQ(model.connect_table.size(), 1u);
+}
+
+TEST(ConnectPartTest, BlocksBecomeWordArrays) {
+  const PartListSlot slot = ParseConnectPart("~5 @9 stamp\r\n@12 34 56\r\n@7=8.9\r\n@\r\n@70000,3");
+  ASSERT_EQ(slot.entries.size(), 4u);
+  auto words = [&](size_t e) {
+    const uint16_t* w = slot.words.data() + slot.entries[e];
+    return std::vector<uint16_t>(w, w + std::max<uint16_t>(w[0], 2));
+  };
+  EXPECT_EQ(words(0), (std::vector<uint16_t>{4, 12, 34, 56}));
+  EXPECT_EQ(words(1), (std::vector<uint16_t>{4, 7, 8, 9}));
+  EXPECT_EQ(words(2), (std::vector<uint16_t>{1, 0}));  // empty block: no key
+  EXPECT_EQ(words(3), (std::vector<uint16_t>{3, 4464, 3}));
+  EXPECT_TRUE(ParseConnectPart("no at sign").entries.empty());
+}
+
+TEST(ConnectPartTest, NamesAndSlots) {
+  ScratchNetwork net;
+  NetworkModel model;
+  model.directory = net.dir;
+  net.Write("CONNECT.A05", "@1 2\r\n");
+  net.Write("CONNECT.5", "@1 3\r\n");
+  net.Write("CONNECT.0", "@1 4\r\n");
+  EXPECT_EQ(ConnectPartFileName(net.dir, 5), "CONNECT.A05");
+  EXPECT_EQ(ConnectPartFileName(net.dir, 0), "CONNECT.0");
+  EXPECT_EQ(ConnectPartFileName(net.dir, 200), "CONNECT.200");
+  EXPECT_EQ(ConnectPartFileName(net.dir, -1), "CONNECT.NET");
+  LoadConnectPart(&model, 5);
+  LoadConnectPart(&model, 9);  // missing: takes no slot
+  LoadConnectPart(&model, 0);
+  ASSERT_EQ(model.part_lists.size(), 2u);
+  EXPECT_EQ(model.part_lists[0].words[2], 2);
+  EXPECT_EQ(model.part_lists[1].words[2], 4);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "meshcalc/model/model_lookups.h"
+
+namespace {
+
+constexpr size_t kSystemNumbers = 65536;
+
+void BuildNodeIndex(NetworkModel* model) {
+  LookupIndex& index = model->index;
+  index.search_result.assign(kSystemNumbers, -1);
+  index.first_node.assign(kSystemNumbers, -1);
+  const int32_t count = NodeCount(*model);
+  for (int32_t i = count - 1; i >= 0; --i) {
+    index.first_node[model->node_table[i].system] = i;
+  }
+  // The search result per key is the literal search's own answer, computed
+  // once for every key present in the table.
+  for (size_t k = 0; k < model->node_keys.size() && k < static_cast<size_t>(count); ++k) {
+    const uint32_t key = model->node_keys[k];
+    if (key < kSystemNumbers && index.search_result[key] == -1) {
+      index.search_result[key] = BinarySearchNodeKeys(*model, static_cast<uint16_t>(key));
+    }
+  }
+  index.nodes_valid = true;
+}
+
+void BuildConnectIndex(NetworkModel* model) {
+  LookupIndex& index = model->index;
+  index.first_connect.assign(kSystemNumbers, -1);
+  index.last_connect.assign(kSystemNumbers, -1);
+  const int32_t count = static_cast<int32_t>(model->connect_table.size());
+  for (int32_t i = 0; i < count; ++i) {
+    const uint16_t system = model->connect_table[i].system;
+    if (index.first_connect[system] == -1) index.first_connect[system] = i;
+    index.last_connect[system] = i;
+  }
+  index.connect_valid = true;
+}
+
+void BuildCalloutIndex(NetworkModel* model) {
+  LookupIndex& index = model->index;
+  index.last_callout.assign(kSystemNumbers, -1);
+  const int32_t count = static_cast<int32_t>(model->callout_table.size());
+  for (int32_t i = 0; i < count; ++i) index.last_callout[model->callout_table[i].system] = i;
+  index.callout_valid = true;
+}
+
+}  // namespace
+
+int32_t BinarySearchNodeKeys(const NetworkModel& model, uint16_t system) {
+  const int32_t count = std::min(NodeCount(model), static_cast<int32_t>(model.node_keys.size()));
+  if (count <= 0) return -1;
+  const uint32_t wanted = system;
+  int32_t lo = 0;
+  int32_t hi = count;
+  int32_t mid = (lo + hi) / 2;
+  for (;;) {
+    if (model.node_keys[mid] == wanted) return mid;
+    if (wanted > model.node_keys[mid]) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+    const int32_t next = (lo + hi) / 2;
+    if (next == mid) return -1;
+    mid = next;
+  }
+}
+
+int32_t FindNodeIndex(NetworkModel* model, uint16_t system) {
+  if (model->literal) return BinarySearchNodeKeys(*model, system);
+  if (!model->index.nodes_valid) BuildNodeIndex(model);
+  return model->index.search_result[system];
+}
+
+NodeRecord* FindRoutedNode(NetworkModel* model, uint16_t system) {
+  const int32_t i = FindNodeIndex(model, system);
+  if (i < 0 || model->node_table[i].route == kNoRoute) return nullptr;
+  return &model->node_table[i];
+}
+
+int32_t FindFirstNodeRecord(NetworkModel* model, uint16_t system) {
+  if (model->literal) {
+    const int32_t count = NodeCount(*model);
+    for (int32_t i = 0; i < count; ++i) {
+      if (model->node_table[i].system == system) return i;
+    }
+    return -1;
+  }
+  if (!model->index.nodes_valid) BuildNodeIndex(model);
+  return model->index.first_node[system];
+}
+
+uint16_t LinkSpeed(NetworkModel* model, uint16_t a, uint16_t b) {
+  const int32_t ia = FindFirstNodeRecord(model, a);
+  const int32_t ib = FindFirstNodeRecord(model, b);
+  if (ia < 0 || ib < 0) return 300;
+  const NodeRecord& ra = model->node_table[ia];
+  const NodeRecord& rb = model->node_table[ib];
+  const uint16_t slower = ra.speed < rb.speed ? ra.speed : rb.speed;
+  const uint16_t shared = ra.flags & rb.flags;
+  if (shared & kFlagBar) return 19200;
+  if (shared & (kFlagBang | kFlagGreater | kFlagLess | kFlagSlash)) return 9600;
+  if (slower > 2400) return 2400;
+  if (slower > 0) return slower;
+  return 300;
+}
+
+int32_t FindConnectIndex(NetworkModel* model, uint16_t system) {
+  if (model->literal) {
+    int32_t found = -1;
+    const int32_t count = static_cast<int32_t>(model->connect_table.size());
+    for (int32_t i = 0; i < count; ++i) {
+      if (model->connect_table[i].system == system) found = i;
+    }
+    return found;
+  }
+  if (!model->index.connect_valid) BuildConnectIndex(model);
+  return model->index.last_connect[system];
+}
+
+int32_t FindFirstConnectIndex(NetworkModel* model, uint16_t system) {
+  if (model->literal) {
+    const int32_t count = static_cast<int32_t>(model->connect_table.size());
+    for (int32_t i = 0; i < count; ++i) {
+      if (model->connect_table[i].system == system) return i;
+    }
+    return -1;
+  }
+  if (!model->index.connect_valid) BuildConnectIndex(model);
+  return model->index.first_connect[system];
+}
+
+int32_t FindCalloutIndex(NetworkModel* model, uint16_t system) {
+  if (model->literal) {
+    int32_t found = -1;
+    const int32_t count = static_cast<int32_t>(model->callout_table.size());
+    for (int32_t i = 0; i < count; ++i) {
+      if (model->callout_table[i].system == system) found = i;
+    }
+    return found;
+  }
+  if (!model->index.callout_valid) BuildCalloutIndex(model);
+  return model->index.last_callout[system];
+}
+
+int32_t CountRoutedNodes(const NetworkModel& model) {
+  int32_t routed = 0;
+  for (const NodeRecord& r : model.node_table) {
+    if (r.route != kNoRoute) ++routed;
+  }
+  return routed;
+}

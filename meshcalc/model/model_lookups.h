@@ -1,0 +1,51 @@
+// Lookups by system number over the network model. Each has a literal form
+// (the binary search or linear scan of the original design) and an indexed
+// form that returns exactly the same entry; model.literal picks the form.
+// Lookups never fail: an unknown system gives -1, nullptr, 300 or false.
+#ifndef NETMAIL_MESHCALC_MODEL_MODEL_LOOKUPS_H_
+#define NETMAIL_MESHCALC_MODEL_MODEL_LOOKUPS_H_
+
+#include <cstdint>
+
+#include "meshcalc/model/network_model.h"
+
+// Position of a record whose key equals system, or -1. Valid only after
+// SortNodeTable. With duplicate keys the binary search returns whichever
+// duplicate it meets first; the indexed form returns the same one.
+int32_t FindNodeIndex(NetworkModel* model, uint16_t system);
+
+// The binary search itself over node_keys (always literal).
+int32_t BinarySearchNodeKeys(const NetworkModel& model, uint16_t system);
+
+// The record found by FindNodeIndex when it has a route, else nullptr.
+NodeRecord* FindRoutedNode(NetworkModel* model, uint16_t system);
+
+// Position of the first record (in table order) of system, or -1.
+int32_t FindFirstNodeRecord(NetworkModel* model, uint16_t system);
+
+// Effective speed used to price a link between a and b: 19200 when both
+// carry '|', 9600 when both share one of '!', '>', '<', '/', otherwise the
+// slower listed speed capped at 2400 (300 for speed 0 or an unknown system).
+uint16_t LinkSpeed(NetworkModel* model, uint16_t a, uint16_t b);
+
+// Position of the last / first connect_table entry of system, or -1.
+int32_t FindConnectIndex(NetworkModel* model, uint16_t system);
+int32_t FindFirstConnectIndex(NetworkModel* model, uint16_t system);
+
+// Position of the last callout_table entry of system, or -1.
+int32_t FindCalloutIndex(NetworkModel* model, uint16_t system);
+
+// Enumeration of the systems listed for key in part_lists, slot by slot,
+// entry by entry. Each call returns the next system, or -1 when there are
+// no more. FirstListed restarts the one enumeration; IsListed runs one
+// itself, so a caller that enumerates must finish before calling it.
+int32_t FirstListed(NetworkModel* model, uint16_t key);
+int32_t NextListed(NetworkModel* model);
+
+// True when system is among the systems listed for key.
+bool IsListed(NetworkModel* model, uint16_t key, uint16_t system);
+
+// Records whose route is not -1.
+int32_t CountRoutedNodes(const NetworkModel& model);
+
+#endif  // NETMAIL_MESHCALC_MODEL_MODEL_LOOKUPS_H_

@@ -1,0 +1,70 @@
+#include "meshcalc/model/node_sort.h"
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "meshcalc/model/model_test_support.h"
+
+namespace {
+
+// Records that differ in more than their numbers, so that the order of
+// duplicates shows.
+std::vector<NodeRecord> RandomRecords(std::mt19937* random, size_t count, uint32_t range) {
+  std::vector<NodeRecord> records(count);
+  for (size_t i = 0; i < count; ++i) {
+    records[i] = model_testing::Node(static_cast<uint16_t>((*random)() % range));
+    records[i].speed = static_cast<uint16_t>(i);
+  }
+  return records;
+}
+
+TEST(NodeSortTest, TournamentSortMatchesSelectionSortRecordForRecord) {
+  std::mt19937 random(777);
+  const uint32_t ranges[] = {1, 2, 5, 50, 1000, 65536};
+  for (int round = 0; round < 60; ++round) {
+    const size_t count = random() % 400;
+    const std::vector<NodeRecord> input = RandomRecords(&random, count, ranges[round % 6]);
+    std::vector<NodeRecord> slow = input;
+    std::vector<NodeRecord> fast = input;
+    std::vector<uint32_t> slow_keys(count);
+    std::vector<uint32_t> fast_keys(count);
+    for (size_t i = 0; i < count; ++i) slow_keys[i] = fast_keys[i] = input[i].system;
+    SelectionSortNodes(&slow, &slow_keys);
+    TournamentSortNodes(&fast, &fast_keys);
+    ASSERT_EQ(slow_keys, fast_keys);
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(slow[i].system, fast[i].system) << i;
+      ASSERT_EQ(slow[i].speed, fast[i].speed) << "duplicate order differs at " << i;
+    }
+    for (size_t i = 1; i < count; ++i) ASSERT_LE(fast_keys[i - 1], fast_keys[i]);
+  }
+}
+
+TEST(NodeSortTest, SelectionSortIsNotStableAndTheFastSortFollowsIt) {
+  // 5a 5b 1: position 0 swaps with the 1, so 5a lands behind 5b.
+  std::vector<NodeRecord> records = {model_testing::Node(5), model_testing::Node(5),
+                                     model_testing::Node(1)};
+  for (size_t i = 0; i < records.size(); ++i) records[i].speed = static_cast<uint16_t>(i);
+  NetworkModel model;
+  model.node_table = records;
+  SetQuiet(true);
+  SortNodeTable(&model);
+  ASSERT_EQ(model.node_table.size(), 3u);
+  EXPECT_EQ(model.node_table[0].speed, 2);
+  EXPECT_EQ(model.node_table[1].speed, 1);
+  EXPECT_EQ(model.node_table[2].speed, 0);
+  EXPECT_EQ(model.node_keys, (std::vector<uint32_t>{1, 5, 5}));
+}
+
+TEST(NodeSortTest, PartBufferPutsDeletedRecordsFirstThenAscending) {
+  std::vector<NodeRecord> records = {model_testing::Node(40000), model_testing::Node(7),
+                                     model_testing::Node(kDeletedSystem),
+                                     model_testing::Node(20000), model_testing::Node(1)};
+  SortPartBuffer(&records);
+  std::vector<uint16_t> order;
+  for (const NodeRecord& r : records) order.push_back(r.system);
+  EXPECT_EQ(order, (std::vector<uint16_t>{kDeletedSystem, 1, 7, 20000, 40000}));
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#include "meshcalc/model/route_computation.h"
+
+#include <utility>
+
+#include "common/log_console.h"
+#include "meshcalc/model/model_lookups.h"
+
+namespace {
+
+// Hop counts are 16-bit in the record; a route longer than this is not
+// taken, so the count never wraps.
+constexpr int kMaxHops = 32767;
+
+void Improved(NetworkModel* model, int32_t l, std::vector<uint8_t>* marks, bool* changed) {
+  if (model->node_table[l].flags & kFlagUnderscore) return;
+  *changed = true;
+  (*marks)[l] = 1;
+}
+
+bool HasPlusFlag(NetworkModel* model, int32_t system) {
+  if (system < 0) return false;
+  const int32_t i = FindNodeIndex(model, static_cast<uint16_t>(system));
+  return i >= 0 && (model->node_table[i].flags & kFlagPlus);
+}
+
+// Cost of this system's direct connection to t, or -1.0 when there is none.
+float DirectCost(NetworkModel* model, const NodeRecord& t) {
+  float c = -1.0f;
+  if (model->group_mode) {
+    if (IsListed(model, model->this_system, t.system)) c = 0.0f;
+    return c;
+  }
+  const int32_t e = FindFirstConnectIndex(model, model->this_system);
+  if (e < 0) return c;
+  const ConnectEntry& entry = model->connect_table[e];
+  for (size_t k = 0; k < entry.neighbors.size(); ++k) {
+    if (entry.neighbors[k] == t.system) c = entry.costs[k];
+  }
+  return c;
+}
+
+void Relax(NetworkModel* model, int32_t a, std::vector<uint8_t>* marks, bool* changed) {
+  if (model->group_mode) {
+    RelaxByHops(model, a, marks, changed);
+  } else {
+    RelaxByCost(model, a, marks, changed);
+  }
+}
+
+}  // namespace
+
+void RelaxByCost(NetworkModel* model, int32_t a, std::vector<uint8_t>* marks, bool* changed) {
+  const int h = model->node_table[a].hops + 1;
+  if (h > kMaxHops) return;
+  const int32_t e = FindConnectIndex(model, model->node_table[a].system);
+  if (e < 0) return;
+  const ConnectEntry& entry = model->connect_table[e];
+  for (size_t k = 0; k < entry.neighbors.size(); ++k) {
+    const int32_t l = FindNodeIndex(model, entry.neighbors[k]);
+    if (l < 0) continue;
+    NodeRecord& to = model->node_table[l];
+    if (to.system == model->this_system) continue;
+    const NodeRecord& from = model->node_table[a];
+    const float sum = from.cost + entry.costs[k];
+    const float penalty =
+        static_cast<float>(static_cast<int16_t>(h - to.hops)) * model->routing_bias;
+    const bool better = static_cast<double>(sum) + static_cast<double>(penalty) <
+                        static_cast<double>(to.cost);
+    if (better || to.hops > h) {
+      to.hops = static_cast<int16_t>(h);
+      to.cost = sum;
+      to.route = from.route;
+      Improved(model, l, marks, changed);
+    }
+  }
+}
+
+void RelaxByHops(NetworkModel* model, int32_t a, std::vector<uint8_t>* marks, bool* changed) {
+  const int h = model->node_table[a].hops + 1;
+  if (h > kMaxHops) return;
+  const uint8_t p = model->plus_count[a];
+  const int16_t r = model->node_table[a].route;
+  const bool rp = HasPlusFlag(model, r == kNoRoute ? -1 : static_cast<uint16_t>(r));
+  // Nothing in the loop walks the part lists, so the enumeration runs
+  // undisturbed.
+  for (int32_t x = FirstListed(model, model->node_table[a].system); x != -1;
+       x = NextListed(model)) {
+    const int32_t l = FindNodeIndex(model, static_cast<uint16_t>(x));
+    if (l < 0) continue;
+    NodeRecord& to = model->node_table[l];
+    const uint8_t cand = static_cast<uint8_t>((to.flags & kFlagPlus) ? p + 1 : p);
+    bool better;
+    if (to.hops < h) {
+      better = false;
+    } else if (to.hops > h) {
+      better = true;
+    } else if (model->plus_count[l] != cand) {
+      better = model->plus_count[l] < cand;
+    } else {
+      better = rp && !HasPlusFlag(model, to.route == kNoRoute ? -1 : static_cast<uint16_t>(to.route));
+    }
+    if (better) {
+      to.hops = static_cast<int16_t>(h);
+      to.route = r;
+      model->plus_count[l] = cand;
+      Improved(model, l, marks, changed);
+    }
+  }
+}
+
+void ComputeRoutes(NetworkModel* model) {
+  const size_t count = model->node_table.size();
+  if (model->plus_count.size() < count) model->plus_count.resize(count, 0);
+  bool changed = false;
+  std::vector<uint8_t> current(count + 100, 0);
+  std::vector<uint8_t> previous(count + 100, 0);
+
+  for (const CalloutEntry& callout : model->callout_table) {
+    if (callout.flags & kCalloutTilde) continue;
+    const int32_t t = FindNodeIndex(model, callout.system);
+    if (t < 0) continue;
+    const float c = DirectCost(model, model->node_table[t]);
+    if (!(c > -0.5f)) continue;
+    NodeRecord& seed = model->node_table[t];
+    seed.route = static_cast<int16_t>(seed.system);
+    seed.hops = 1;
+    if (!model->group_mode) seed.cost = c;
+    model->plus_count[t] = (seed.flags & kFlagPlus) ? 1 : 0;
+    Relax(model, t, &current, &changed);
+    current[t] = 0;
+  }
+
+  int pass = 0;
+  while (changed && pass < kMaxRoutePasses) {
+    ++pass;
+    ProgressLine(Format("Analyzing Pass %d", pass));
+    changed = false;
+    std::swap(current, previous);
+    std::fill(current.begin(), current.end(), 0);
+    for (size_t i = 0; i < count; ++i) {
+      if (previous[i]) Relax(model, static_cast<int32_t>(i), &current, &changed);
+    }
+  }
+}
+
+void ShareGroupRoutes(NetworkModel* model) {
+  int32_t representative[256];
+  for (int32_t& r : representative) r = -1;
+  const int32_t count = NodeCount(*model);
+  std::vector<NodeRecord>& nodes = model->node_table;
+  for (int32_t q = 0; q < count; ++q) {
+    const uint8_t g = nodes[q].group;
+    if (g == 0 || g == model->my_group || nodes[q].hops == kUnreachedHops) continue;
+    if (representative[g] == -1 || nodes[q].hops < nodes[representative[g]].hops) {
+      representative[g] = q;
+    }
+  }
+  for (int32_t q = 0; q < count; ++q) {
+    const uint8_t g = nodes[q].group;
+    if (g == 0 || g == model->my_group || representative[g] == -1) continue;
+    nodes[q].route = nodes[representative[g]].route;
+    nodes[q].hops = nodes[representative[g]].hops;
+  }
+}

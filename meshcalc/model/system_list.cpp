@@ -1,0 +1,279 @@
+#include "meshcalc/model/system_list.h"
+
+#include <cstring>
+
+#include "common/file_routines.h"
+#include "common/log_console.h"
+#include "meshcalc/model/list_file.h"
+#include "meshcalc/model/node_sort.h"
+
+namespace {
+
+// Finds the record a "@n" token rebuilds: the last one of system n.
+class RecordFinder {
+ public:
+  RecordFinder(const std::vector<NodeRecord>& buffer, bool literal)
+      : buffer_(buffer), literal_(literal) {
+    if (literal_) return;
+    last_.assign(65536, -1);
+    for (size_t i = 0; i < buffer.size(); ++i) last_[buffer[i].system] = static_cast<int32_t>(i);
+  }
+
+  int32_t Find(uint16_t system) const {
+    if (!literal_) return last_[system];
+    for (size_t i = buffer_.size(); i-- > 0;) {
+      if (buffer_[i].system == system) return static_cast<int32_t>(i);
+    }
+    return -1;
+  }
+
+  // Record i now holds system (new, or renumbered by a '.' token). Other
+  // records never share a number other than 0xFFFF, so the old number has
+  // no record left.
+  void Moved(int32_t i, uint16_t old_system, uint16_t system) {
+    if (literal_) return;
+    if (old_system != system && last_[old_system] == i) last_[old_system] = -1;
+    if (last_[system] < i) last_[system] = i;
+  }
+
+ private:
+  const std::vector<NodeRecord>& buffer_;
+  bool literal_;
+  std::vector<int32_t> last_;
+};
+
+void StartRecord(NodeRecord* r, uint16_t system, int n, uint16_t this_system,
+                 uint8_t* my_group) {
+  *r = NodeRecord{};
+  r->system = system;
+  r->speed = 300;
+  r->route = kNoRoute;
+  if (n > 0) r->group = static_cast<uint8_t>(n % 256);
+  if (system == this_system) {
+    r->route = static_cast<int16_t>(this_system);
+    r->hops = 0;
+    if (n >= 1 && n <= 253) *my_group = static_cast<uint8_t>(n);
+  } else {
+    r->hops = kUnreachedHops;
+  }
+}
+
+// Copies up to width characters from text[*i] until a stop character, then
+// passes over one more character. Returns true when the text was cut at
+// width with more of it left (the stop character not reached).
+bool TakeText(const std::string& text, size_t* i, size_t width, bool stop_at_cr,
+              char stop, char* out) {
+  size_t j = *i;
+  size_t k = 0;
+  auto stops = [&](char c) { return c == stop || (stop_at_cr && c == '\r'); };
+  while (j < text.size() && k < width && !stops(text[j])) {
+    if (out != nullptr) out[k] = text[j];
+    ++k;
+    ++j;
+  }
+  if (out != nullptr) out[k] = '\0';
+  const bool cut = k == width && j < text.size() && !stops(text[j]);
+  *i = j + 1;
+  return cut;
+}
+
+}  // namespace
+
+std::string SystemListFileName(const std::string& directory, int n) {
+  if (n == kWholeSystemList) return "BBSLIST.NET";
+  if (n >= 1 && n <= 255) {
+    const std::string hex = Format("BBSLIST.A%02X", n);
+    if (FileExists(directory + hex)) return hex;
+  }
+  return Format("BBSLIST.%d", n);
+}
+
+int32_t CountSystemListText(const std::string& text) {
+  int32_t count = 0;
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '\r' || c == '\n') {
+      quoted = false;
+    } else if (c == '@' && !quoted) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+int32_t CountSystemListRecords(const NetworkModel& model, int n) {
+  const auto text = ReadListFile(model.directory + SystemListFileName(model.directory, n));
+  return text ? CountSystemListText(*text) : 0;
+}
+
+int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
+                        bool literal, uint8_t* my_group,
+                        std::vector<NodeRecord>* buffer) {
+  int32_t stamp = 0;
+  size_t i = 0;
+  if (!text.empty() && text[0] == '~') {
+    stamp = ListNumber(text.c_str() + 1);
+    while (i < text.size() && text[i] != '\n') ++i;
+    ++i;
+  }
+  RecordFinder finder(*buffer, literal);
+  int32_t current = -1;
+  // After a name cut at 39 characters its remaining characters are scanned
+  // for tokens, but its closing quote only ends it: taken as an opening
+  // quote it would replace the name with the rest of the line.
+  bool cut_name_open = false;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') cut_name_open = false;
+    if (c == '"' && cut_name_open) {
+      cut_name_open = false;
+      ++i;
+      continue;
+    }
+    NodeRecord* r = current >= 0 ? &(*buffer)[current] : nullptr;
+    switch (c) {
+      case '@': {
+        const uint16_t system = static_cast<uint16_t>(ListNumber(text.c_str() + i + 1));
+        current = finder.Find(system);
+        uint16_t old_system = system;
+        if (current < 0) {
+          current = static_cast<int32_t>(buffer->size());
+          buffer->emplace_back();
+        } else {
+          old_system = (*buffer)[current].system;
+        }
+        StartRecord(&(*buffer)[current], system, n, this_system, my_group);
+        finder.Moved(current, old_system, system);
+        ++i;
+        break;
+      }
+      case '*':
+        ++i;
+        TakeText(text, &i, 12, false, ' ', r != nullptr ? r->phone : nullptr);
+        break;
+      case '"':
+        ++i;
+        cut_name_open = TakeText(text, &i, 39, true, '"', r != nullptr ? r->name : nullptr);
+        break;
+      case '#':
+        if (r != nullptr) r->speed = static_cast<uint16_t>(ListNumber(text.c_str() + i + 1));
+        ++i;
+        break;
+      case ':':
+        if (r != nullptr) {
+          r->group = static_cast<uint8_t>(ListNumber(text.c_str() + i + 1));
+          if (r->system == this_system) *my_group = r->group;
+        }
+        ++i;
+        break;
+      case '.':
+        if (r != nullptr) {
+          const uint16_t old_system = r->system;
+          r->system = kDeletedSystem;
+          finder.Moved(current, old_system, kDeletedSystem);
+        }
+        ++i;
+        break;
+      default:
+        if (r != nullptr) r->flags |= SystemFlagOf(c);
+        ++i;
+        break;
+    }
+  }
+  return stamp;
+}
+
+int32_t ReadSystemListFile(NetworkModel* model, int n, std::vector<NodeRecord>* buffer,
+                           bool* opened) {
+  const std::string name = SystemListFileName(model->directory, n);
+  const auto text = ReadListFile(model->directory + name);
+  if (opened != nullptr) *opened = text.has_value();
+  if (!text) return 0;
+  ProgressLine("Reading " + name);
+  return ParseSystemList(*text, n, model->this_system, model->literal, &model->my_group,
+                         buffer);
+}
+
+std::string FormatSystemListPart(int32_t stamp, const std::vector<NodeRecord>& records) {
+  static constexpr struct {
+    char c;
+    uint16_t bit;
+  } kLineFlags[] = {{'<', kFlagLess},   {'|', kFlagBar},        {'>', kFlagGreater},
+                    {'!', kFlagBang},   {'$', kFlagDollar},     {'~', kFlagTilde},
+                    {'/', kFlagSlash},  {'?', kFlagQuestion},   {'+', kFlagPlus},
+                    {'=', kFlagEquals}, {'\\', kFlagBackslash}, {'_', kFlagUnderscore}};
+  std::string out = Format("~%d\r\n", stamp);
+  char previous[13] = {};
+  for (const NodeRecord& r : records) {
+    if (r.system == kDeletedSystem) continue;
+    char phone[13];
+    std::memcpy(phone, r.phone, sizeof phone);
+    phone[12] = '\0';
+    if (std::strncmp(phone, previous, 3) != 0) out += "\r\n";
+    std::memcpy(previous, phone, sizeof previous);
+    out += Format("@%-5u ", r.system);
+    out += (r.flags & kFlagAmpersand) ? '&' : ' ';
+    out += (r.flags & kFlagPercent) ? '%' : ' ';
+    out += (r.flags & kFlagCaret) ? '^' : ' ';
+    out += ' ';
+    out += Format("*%s ", phone);
+    if (r.speed == 49664) {
+      out += "#115200";
+    } else if (r.speed == 33792) {
+      out += "#230400";
+    } else {
+      out += Format("#%-5.5u ", r.speed);
+    }
+    out += ' ';
+    for (const auto& f : kLineFlags) out += (r.flags & f.bit) ? f.c : ' ';
+    out += ' ';
+    char name[40];
+    std::memcpy(name, r.name, sizeof name);
+    name[39] = '\0';
+    out += Format("\"%s\"\r\n", name);
+  }
+  return out;
+}
+
+bool WriteSystemListPart(const NetworkModel& model, int part, int32_t stamp,
+                         const std::vector<NodeRecord>& records) {
+  const int handle = ShareOpen(model.directory + Format("BBSLIST.%d", part),
+                               ShareExtra::kCreateTruncate);
+  if (handle < 1) return false;
+  const std::string text = FormatSystemListPart(stamp, records);
+  const int64_t written = PlatformWrite(handle, text.data(), text.size());
+  CloseFile(handle);
+  return written == static_cast<int64_t>(text.size());
+}
+
+void LoadSystemListPart(NetworkModel* model, int n) {
+  std::vector<NodeRecord>& buffer = model->part_buffer;
+  buffer.clear();
+  const int32_t stamp = ReadSystemListFile(model, n, &buffer);
+  bool keep_delta = false;
+  if (n > 0) {
+    const int delta = n + kDeltaOffset;
+    const std::string delta_path = model->directory + SystemListFileName(model->directory, delta);
+    const auto delta_text = ReadListFile(delta_path);
+    const bool unreadable = !delta_text && PlatformFileExists(delta_path);
+    bool merged = false;
+    if (delta_text && CountSystemListText(*delta_text) > 0) {
+      ProgressLine("Reading " + SystemListFileName(model->directory, delta));
+      ParseSystemList(*delta_text, delta, model->this_system, model->literal, &model->my_group,
+                      &buffer);
+      merged = true;
+    }
+    SortPartBuffer(&buffer);
+    if (merged && !WriteSystemListPart(*model, n, stamp, buffer)) keep_delta = true;
+    if (unreadable) keep_delta = true;
+    if (!keep_delta) PlatformDelete(delta_path);
+  } else {
+    SortPartBuffer(&buffer);
+  }
+  for (const NodeRecord& r : buffer) {
+    if (r.system != kDeletedSystem) model->node_table.push_back(r);
+  }
+  InvalidateLookups(model);
+}

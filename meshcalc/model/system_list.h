@@ -1,0 +1,69 @@
+// The system list: BBSLIST.NET, its numbered parts BBSLIST.n / BBSLIST.Ann
+// and their deltas BBSLIST.(n + 512), read into records, merged, written
+// back and appended to the node table.
+//
+// Text format: the file is scanned for token characters; everything else is
+// skipped. A first byte '~' gives the update stamp (the number after it) and
+// the first line is skipped. "@n" starts (or, when the buffer already holds
+// system n, rebuilds) the record of system n; "*phone " (12 characters at
+// most, ended by a space), "\"name\"" (39 at most, ended by a quote or CR),
+// "#speed", ":group", "." (delete) and the 15 modifier characters of
+// SystemFlagOf set its fields. Tokens before the first "@" change nothing.
+#ifndef NETMAIL_MESHCALC_MODEL_SYSTEM_LIST_H_
+#define NETMAIL_MESHCALC_MODEL_SYSTEM_LIST_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "meshcalc/model/network_model.h"
+
+inline constexpr int kWholeSystemList = -1;
+inline constexpr int kDeltaOffset = 512;
+
+// Name (without directory) of file n: -1 BBSLIST.NET; 1..255 BBSLIST.A<hex>
+// when that file exists in directory, else BBSLIST.<n>; 513..767 (deltas)
+// BBSLIST.<n>.
+std::string SystemListFileName(const std::string& directory, int n);
+
+// Records a text holds: the '@' outside double quotes (a quote toggles, CR
+// or LF ends the quoted state).
+int32_t CountSystemListText(const std::string& text);
+
+// CountSystemListText of file n; 0 when it cannot be opened.
+int32_t CountSystemListRecords(const NetworkModel& model, int n);
+
+// Applies text, read as file number n, to buffer: records of systems the
+// buffer already holds (the last one of the number) are rebuilt, others
+// appended. Sets *my_group for this system's record (a ':' token, or a part
+// number 1..253). literal: find records by scanning the buffer backwards
+// instead of through an index (same result). Returns the update stamp.
+int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
+                        bool literal, uint8_t* my_group,
+                        std::vector<NodeRecord>* buffer);
+
+// Reads file n into buffer (ParseSystemList). A file that cannot be opened
+// changes nothing and gives stamp 0; *opened (optional) tells which.
+int32_t ReadSystemListFile(NetworkModel* model, int n,
+                           std::vector<NodeRecord>* buffer,
+                           bool* opened = nullptr);
+
+// The text of a merged part: the stamp line "~<stamp>\r\n", then one line
+// per record not deleted, an empty line before each change of the first
+// three phone characters.
+std::string FormatSystemListPart(int32_t stamp,
+                                 const std::vector<NodeRecord>& records);
+
+// Writes FormatSystemListPart to BBSLIST.<part> (decimal name), created or
+// truncated through ShareOpen. Returns false when it could not be written.
+bool WriteSystemListPart(const NetworkModel& model, int part, int32_t stamp,
+                         const std::vector<NodeRecord>& records);
+
+// Reads file n (-1 or a part 1..255) and the part's delta into part_buffer,
+// sorts it, rewrites the part when a delta was merged, removes the delta
+// and appends the surviving records to the node table. The delta is kept
+// when the merged part could not be written, or when it exists but could
+// not be read, so that its changes are never lost.
+void LoadSystemListPart(NetworkModel* model, int n);
+
+#endif  // NETMAIL_MESHCALC_MODEL_SYSTEM_LIST_H_

@@ -1,0 +1,89 @@
+#include "meshcalc/routing_database.h"
+
+#include <algorithm>
+
+#include "common/byte_order.h"
+#include "common/file_routines.h"
+#include "common/log_console.h"
+#include "meshcalc/model/node_record.h"
+
+namespace {
+
+// Writes bytes to directory + name, created or cut to nothing first.
+void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const int handle = ShareOpen(path, ShareExtra::kCreateTruncate);
+  if (handle < 1) return;
+  if (!bytes.empty()) PlatformWrite(handle, bytes.data(), bytes.size());
+  CloseFile(handle);
+}
+
+// BBSDATA.NET, run by run; each run is encoded into one block and written
+// with one call.
+void WriteNodeRecords(const std::string& path, const std::vector<NodeRecord>& nodes) {
+  const int handle = ShareOpen(path, ShareExtra::kCreateTruncate);
+  if (handle < 1) return;
+  std::vector<uint8_t> run(kRoutingRunRecords * kNodeRecordSize);
+  for (size_t first = 0; first < nodes.size(); first += kRoutingRunRecords) {
+    const size_t count = std::min<size_t>(kRoutingRunRecords, nodes.size() - first);
+    for (size_t i = 0; i < count; ++i) {
+      EncodeNodeRecord(nodes[first + i], run.data() + i * kNodeRecordSize);
+    }
+    PlatformWrite(handle, run.data(), count * kNodeRecordSize);
+  }
+  CloseFile(handle);
+}
+
+// Gives the three list files the modification time of BBSDATA.NET. A list
+// file that is missing is created empty; one that cannot be opened keeps
+// its stamp.
+void StampListFiles(const std::string& directory, const std::string& data_path) {
+  FileStamp stamp;
+  const int reader = ReadOnlyOpen(data_path);
+  if (reader < 1) return;
+  const bool have_stamp = PlatformGetStamp(data_path, &stamp);
+  CloseFile(reader);
+  if (!have_stamp) return;
+  for (const char* name : {"bbslist.net", "connect.net", "callout.net"}) {
+    const std::string path = directory + name;
+    const int handle = ShareOpen(path, ShareExtra::kCreate);
+    if (handle < 1) continue;
+    PlatformSetStamp(path, stamp);
+    CloseFile(handle);
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> RoutingIndexBytes(const std::vector<NodeRecord>& nodes) {
+  std::vector<uint8_t> bytes(nodes.size() * 2);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    PutU16(bytes.data() + 2 * i, nodes[i].route == kNoRoute ? 0 : nodes[i].system);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> RoutingRouteBytes(const std::vector<NodeRecord>& nodes) {
+  std::vector<uint8_t> bytes(nodes.size() * 2);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    PutU16(bytes.data() + 2 * i, static_cast<uint16_t>(nodes[i].route));
+  }
+  return bytes;
+}
+
+int32_t WriteRoutingDatabase(NetworkModel* model) {
+  const std::string& directory = model->directory;
+  const std::vector<NodeRecord>& nodes = model->node_table;
+  ProgressLine("Writing BBSDATA.NET");
+  const std::string data_path = directory + "BBSDATA.NET";
+  WriteNodeRecords(data_path, nodes);
+  StampListFiles(directory, data_path);
+
+  ProgressLine("Writing BBSDATA.IND");
+  int32_t routed = 0;
+  for (const NodeRecord& r : nodes) {
+    if (r.route != kNoRoute) ++routed;
+  }
+  WriteWholeFile(directory + "BBSDATA.IND", RoutingIndexBytes(nodes));
+  WriteWholeFile(directory + "BBSDATA.ROU", RoutingRouteBytes(nodes));
+  return routed;
+}

@@ -1,0 +1,35 @@
+// The routing database that the other programs of the board read, and the
+// stamps of the three list files. All three files lie in the network
+// directory, are little-endian, have no header, and hold one entry per
+// record of node_table, in node_table order:
+//
+//   BBSDATA.NET  68 bytes a record: the NodeRecord image (node_record.h)
+//   BBSDATA.IND  u16 a record: system when the record has a route, else 0
+//   BBSDATA.ROU  i16 a record: route as it stands (-1 without a route)
+//
+// BBSLIST.NET, CONNECT.NET and CALLOUT.NET (created empty when missing)
+// then carry exactly the modification time of the new BBSDATA.NET, which
+// the transfer program compares to see that the database is current.
+#ifndef NETMAIL_MESHCALC_ROUTING_DATABASE_H_
+#define NETMAIL_MESHCALC_ROUTING_DATABASE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "meshcalc/model/network_model.h"
+
+// BBSDATA.NET is written in runs of at most this many records.
+inline constexpr uint32_t kRoutingRunRecords = 256;
+
+// Writes the routing database of model into its network directory and
+// returns the number of routed records (this system's included). A file
+// that cannot be opened is not written; only a failed allocation stops the
+// program.
+int32_t WriteRoutingDatabase(NetworkModel* model);
+
+// The contents of BBSDATA.IND and BBSDATA.ROU for a node table.
+std::vector<uint8_t> RoutingIndexBytes(const std::vector<NodeRecord>& nodes);
+std::vector<uint8_t> RoutingRouteBytes(const std::vector<NodeRecord>& nodes);
+
+#endif  // NETMAIL_MESHCALC_ROUTING_DATABASE_H_

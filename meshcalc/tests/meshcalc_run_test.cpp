@@ -1,0 +1,192 @@
+// End-to-end runs of the meshcalc binary in a temporary installation.
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "common/byte_order.h"
+#include "common/platform_files.h"
+#include "common/testing/installation.h"
+
+namespace {
+
+using testing_support::Installation;
+using testing_support::ProgramResult;
+using testing_support::ReadWholeFile;
+using testing_support::RunBinary;
+using testing_support::WriteWholeFile;
+
+class MeshcalcRunTest : public testing::Test {
+ protected:
+  void WriteNet(const std::string& name, const std::string& text) {
+    WriteWholeFile(inst_.NetDir(0) + name, text);
+  }
+  bool NetHas(const std::string& name) { return PlatformFileExists(inst_.NetDir(0) + name); }
+  // A small cost-mode network: this system 1 calls 2 and 3 directly.
+  void WriteNetwork(const std::string& callout = "@2\r\n@3\r\n") {
+    WriteNet("BBSLIST.NET", "@1 #2400\r\n@2 #2400\r\n@3 #2400\r\n@4 #2400\r\n@5\r\n");
+    WriteNet("CONNECT.NET", "@1 2=1 3=1\r\n@2 4=1 1=1\r\n@3 1=1\r\n");
+    WriteNet("CALLOUT.NET", callout);
+  }
+  ProgramResult Run(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), "!" + inst_.config_path);
+    return RunBinary("meshcalc", args, inst_.root);
+  }
+  std::array<uint8_t, kStatusRecordSize> Status() {
+    const std::string bytes = ReadWholeFile(inst_.data_dir + "STATUS.DAT");
+    std::array<uint8_t, kStatusRecordSize> out{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), out.size()), out.begin());
+    return out;
+  }
+  Installation inst_;
+};
+
+TEST_F(MeshcalcRunTest, FullRunLogsCountsAndEndsWithZero) {
+  WriteNetwork();
+  inst_.status[66] = 41;
+  inst_.WriteStatus();
+  const ProgramResult result = Run();
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.output.rfind("\n\nnet35: Analyzing NET1 connections...\n\n", 0), 0u)
+      << result.output;
+  EXPECT_NE(result.output.find("Analyzing Pass 1...                   \r"), std::string::npos);
+  EXPECT_NE(result.output.find("                                 \n\n"), std::string::npos);
+  EXPECT_EQ(result.output.find("@1     "), std::string::npos);  // no listing unless quiet
+  const std::string log = inst_.LogText();
+  EXPECT_TRUE(std::regex_match(
+      log, std::regex("\r\n#meshcalc\\.exe: net35 \\([A-Z][a-z][a-z] [ 0-9][0-9] [0-9]{4}, "
+                      "[0-9]{2}:[0-9]{2}:[0-9]{2}\\) \\[NET1\\]\r\n"
+                      "#meshcalc\\.exe: AT  [0-9]{2}/[0-9]{2}/[0-9]{2,3} "
+                      "[0-9]{2}:[0-9]{2}:[0-9]{2},  NET1 @1:  3 systems\r\n\r\n")))
+      << log;
+  EXPECT_EQ(Status()[66], 42);
+}
+
+TEST_F(MeshcalcRunTest, QuietRunPrintsTheConnectionListingOnly) {
+  WriteNetwork();
+  const ProgramResult result = Run({"d", ".x"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output,
+            "@1      2     3    \n"
+            "@2      1     4    \n"
+            "@3      1    \n");
+}
+
+TEST_F(MeshcalcRunTest, QuietGroupModeHasNoListing) {
+  WriteNet("bbslist.0", ":\r\n3\r\n");
+  WriteNet("BBSLIST.3", "@1\r\n@2\r\n");
+  WriteNet("CONNECT.0", "@1 2\r\n");
+  WriteNet("CALLOUT.NET", "@2\r\n");
+  const ProgramResult result = Run({"Dfoo"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_NE(inst_.LogText().find("NET1 @1:  1 systems"), std::string::npos);
+}
+
+TEST_F(MeshcalcRunTest, StopsWithTheirStatuses) {
+  // Nothing to analyze: start line, no end line, counter unchanged.
+  ProgramResult result = Run();
+  EXPECT_EQ(result.status, 255);
+  EXPECT_NE(result.output.find("No BBSLIST.NET or BBSLIST.0..."), std::string::npos);
+  EXPECT_NE(result.output.find("\nAborting.\n"), std::string::npos);
+  EXPECT_NE(inst_.LogText().find("#meshcalc.exe: net35"), std::string::npos);
+  EXPECT_EQ(inst_.LogText().find("AT  "), std::string::npos);
+  EXPECT_EQ(Status()[66], 0);
+
+  WriteNetwork();
+  PlatformDelete(inst_.NetDir(0) + "CALLOUT.NET");
+  result = Run({"D"});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.output, "\nAborting.\n");
+
+  PlatformDelete(inst_.data_dir + "STATUS.DAT");
+  result = Run({"D"});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.output, inst_.data_dir + "status.dat NOT FOUND.\n");
+
+  result = RunBinary("meshcalc", {"D", "!" + inst_.root + "NOPE.DAT"}, inst_.root);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_NE(result.output.find("CONFIGURATION FILE '" + inst_.root + "NOPE.DAT' NOT FOUND.\n"),
+            std::string::npos);
+}
+
+TEST_F(MeshcalcRunTest, StatusRecordUpgradeAndBiasArgument) {
+  WriteNetwork();
+  const struct {
+    uint16_t version;
+    float stored_bias;
+    float expected_bias;
+    bool stamps_cleared;
+  } cases[] = {{35, 0.002f, 0.002f, false}, {20, 0.002f, 0.5f, true}, {40, 0.002f, 0.002f, false}};
+  for (const auto& c : cases) {
+    PutU16(inst_.status.data() + 102, c.version);
+    PutF32(inst_.status.data() + 104, c.stored_bias);
+    PutU32(inst_.status.data() + 108, 0x11111111);
+    PutU32(inst_.status.data() + 112, 0x22222222);
+    PutU32(inst_.status.data() + 116, 0x33333333);
+    inst_.WriteStatus();
+    ASSERT_EQ(Run({"B0.5", "D"}).status, 0);
+    const auto s = Status();
+    EXPECT_EQ(GetU16(s.data() + 102), 35);
+    EXPECT_EQ(GetF32(s.data() + 104), c.expected_bias) << c.version;
+    EXPECT_EQ(GetU32(s.data() + 108), c.stamps_cleared ? 0u : 0x11111111u) << c.version;
+    EXPECT_EQ(GetU32(s.data() + 112), c.stamps_cleared ? 0u : 0x22222222u);
+    EXPECT_EQ(GetU32(s.data() + 116), c.version == 35 ? 0x33333333u : 0x40400000u);
+  }
+}
+
+TEST_F(MeshcalcRunTest, StoredBiasSteersTheRoutes) {
+  // 4 is reached through 2 (cost 2 units, 2 hops) or directly (2.4 units).
+  WriteNet("BBSLIST.NET", "@1 #2400\r\n@2 #2400\r\n@4 #2400\r\n");
+  WriteNet("CONNECT.NET", "@1 2=1 4=2.4\r\n@2 4=1\r\n");
+  WriteNet("CALLOUT.NET", "@4\r\n@2\r\n");
+  WriteNet("S4.NET", "packet");
+  PutF32(inst_.status.data() + 104, 0.001f);
+  inst_.WriteStatus();
+  ASSERT_EQ(Run({"D"}).status, 0);
+  EXPECT_FALSE(NetHas("S4.NET"));  // routed through 2: no longer one hop
+
+  WriteNet("S4.NET", "packet");
+  PutF32(inst_.status.data() + 104, 0.1f);
+  inst_.WriteStatus();
+  ASSERT_EQ(Run({"D"}).status, 0);
+  EXPECT_TRUE(NetHas("S4.NET"));  // the extra hop costs more than it saves
+}
+
+TEST_F(MeshcalcRunTest, OutboundPacketsAreHandedBack) {
+  WriteNetwork("@2\r\n@3 ;\r\n");
+  for (const char* name : {"DEAD.NET", "S.NET", "SX.NET", "S2.NET", "Z2.NET", "S3.NET",
+                           "Z3.NET", "S4.NET", "S77.NET"}) {
+    WriteNet(name, name);
+  }
+  ASSERT_EQ(Run({"D"}).status, 0);
+  for (const char* kept : {"S.NET", "SX.NET", "S2.NET", "Z3.NET"}) EXPECT_TRUE(NetHas(kept)) << kept;
+  for (const char* gone : {"DEAD.NET", "Z2.NET", "S3.NET", "S4.NET", "S77.NET"}) {
+    EXPECT_FALSE(NetHas(gone)) << gone;
+  }
+  const std::string dir = inst_.NetDir(0);
+  EXPECT_EQ(ReadWholeFile(dir + "P1-3-0.NET"), "DEAD.NET");
+  EXPECT_EQ(ReadWholeFile(dir + "P1-3-1.NET"), "S3.NET");
+  EXPECT_EQ(ReadWholeFile(dir + "P1-3-2.NET"), "S4.NET");
+  EXPECT_EQ(ReadWholeFile(dir + "P1-3-3.NET"), "S77.NET");
+  EXPECT_EQ(ReadWholeFile(dir + "P1-3-4.NET"), "Z2.NET");
+}
+
+TEST_F(MeshcalcRunTest, DeltaIsMergedIntoItsPart) {
+  WriteNet("bbslist.0", "~9\r\n7\r\n");
+  WriteNet("BBSLIST.A07", "~1234\r\n@1 *206-1 \"Me\"\r\n@2 *206-2 \"Two\"\r\n");
+  WriteNet("BBSLIST.519", "@2 .\r\n@3 *415-3 #115200 \"Three\"\r\n");
+  WriteNet("CONNECT.NET", "@1 3=1\r\n");
+  WriteNet("CALLOUT.NET", "@3\r\n");
+  ASSERT_EQ(Run({"D"}).status, 0);
+  EXPECT_FALSE(NetHas("BBSLIST.519"));
+  EXPECT_EQ(ReadWholeFile(inst_.NetDir(0) + "BBSLIST.7"),
+            "~1234\r\n"
+            "\r\n"
+            "@1         *206-1 #00300               \"Me\"\r\n"
+            "\r\n"
+            "@3         *415-3 #115200              \"Three\"\r\n");
+  EXPECT_EQ(ReadWholeFile(inst_.NetDir(0) + "BBSLIST.NET"), "\r\n");
+  EXPECT_NE(inst_.LogText().find("NET1 @1:  1 systems"), std::string::npos);
+}
+
+}  // namespace
