@@ -57,9 +57,9 @@ std::string FindProgram(const std::string& program, bool search_path) {
   while (start <= path.size()) {
     size_t end = path.find(':', start);
     if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    found = TryWithExtensions(dir + "/" + normal);
+    std::string candidate = end > start ? path.substr(start, end - start) : std::string(".");
+    candidate.append("/").append(normal);
+    found = TryWithExtensions(candidate);
     if (!found.empty()) return found;
     start = end + 1;
   }
