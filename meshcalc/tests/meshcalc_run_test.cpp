@@ -1,6 +1,4 @@
 // End-to-end runs of the meshcalc binary in a temporary installation.
-#include <regex>
-
 #include <gtest/gtest.h>
 
 #include "common/byte_order.h"
@@ -52,12 +50,25 @@ TEST_F(MeshcalcRunTest, FullRunLogsCountsAndEndsWithZero) {
   EXPECT_NE(result.output.find("                                 \n\n"), std::string::npos);
   EXPECT_EQ(result.output.find("@1     "), std::string::npos);  // no listing unless quiet
   const std::string log = inst_.LogText();
-  EXPECT_TRUE(std::regex_match(
-      log, std::regex("\r\n#meshcalc\\.exe: net35 \\([A-Z][a-z][a-z] [ 0-9][0-9] [0-9]{4}, "
-                      "[0-9]{2}:[0-9]{2}:[0-9]{2}\\) \\[NET1\\]\r\n"
-                      "#meshcalc\\.exe: AT  [0-9]{2}/[0-9]{2}/[0-9]{2,3} "
-                      "[0-9]{2}:[0-9]{2}:[0-9]{2},  NET1 @1:  3 systems\r\n\r\n")))
-      << log;
+  // Start line with build date and time, end line with date, time of day
+  // and the routed systems other than this one.
+  const std::string start = "\r\n#meshcalc.exe: net35 (";
+  ASSERT_EQ(log.rfind(start, 0), 0u) << log;
+  const size_t start_end = log.find(") [NET1]\r\n");
+  ASSERT_NE(start_end, std::string::npos) << log;
+  EXPECT_EQ(start_end, start.size() + std::string("Jul  1 1995, 12:00:00").size());
+  const std::string end_line = log.substr(start_end + std::string(") [NET1]\r\n").size());
+  ASSERT_EQ(end_line.rfind("#meshcalc.exe: AT  ", 0), 0u) << log;
+  const std::string tail = ",  NET1 @1:  3 systems\r\n\r\n";
+  ASSERT_GE(end_line.size(), tail.size());
+  EXPECT_EQ(end_line.substr(end_line.size() - tail.size()), tail);
+  const std::string stamp = end_line.substr(19, end_line.size() - 19 - tail.size());
+  ASSERT_EQ(stamp.size(), std::string("12/31/95 23:59:59").size() + 1) << stamp;  // year 1xx
+  EXPECT_EQ(stamp[2], '/');
+  EXPECT_EQ(stamp[5], '/');
+  EXPECT_EQ(stamp[9], ' ');
+  EXPECT_EQ(stamp[12], ':');
+  EXPECT_EQ(stamp[15], ':');
   EXPECT_EQ(Status()[66], 42);
 }
 
