@@ -12,11 +12,12 @@
 namespace {
 
 // Reads the header at offset; bytes missing at the end of the file read as
-// 0, so a header cut short is judged like any other.
-NetMessageHeader ReadHeaderOrZeros(int handle, uint64_t offset) {
+// 0. *whole (when given) tells whether all 24 bytes were there.
+NetMessageHeader ReadHeaderOrZeros(int handle, uint64_t offset, bool* whole = nullptr) {
   uint8_t bytes[kHeaderSize] = {};
   PlatformSeek(handle, static_cast<int64_t>(offset), 0);
-  PlatformRead(handle, bytes, kHeaderSize);
+  const int64_t got = PlatformRead(handle, bytes, kHeaderSize);
+  if (whole != nullptr) *whole = got == kHeaderSize;
   return DecodeHeader(bytes);
 }
 
@@ -45,20 +46,22 @@ FirstPassResult FirstPass(int handle, DispatchState* state) {
     first_step = false;
     last_header = o;
 
-    const NetMessageHeader h = ReadHeaderOrZeros(handle, o);
+    bool whole = false;
+    const NetMessageHeader h = ReadHeaderOrZeros(handle, o, &whole);
     ++result.header_reads;
     offset = o + MessageSpan64(h);
     if (h.main_type != kProcessedType) ++state->messages_total;
     const bool plausible = IsHeaderValid(h);
-    if (plausible && offset <= length) {
+    if (whole && plausible && offset <= length) {
       FeedBurstTracker(&state->tracker, h);
       continue;
     }
     // An implausible header was reached through the length of the message
-    // before it, so that message is replaced. A plausible header whose
-    // message merely runs past the end (a packet cut short) is itself the
-    // damage: replacing it keeps the intact message before it.
-    const uint64_t repair_at = plausible ? o : previous_offset;
+    // before it, so that message is replaced. A packet cut short in its last
+    // message (a plausible header whose message runs past the end, or a
+    // header that is not whole) is damaged only there: replacing that
+    // message keeps the intact one before it.
+    const uint64_t repair_at = (plausible || !whole) ? o : previous_offset;
     const bool repaired = RecoverPacket(handle, static_cast<uint32_t>(repair_at));
     length = FileLength(handle);
     offset = repaired ? repair_at : length + 1;
