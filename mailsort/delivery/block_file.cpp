@@ -2,23 +2,25 @@
 
 #include "common/byte_order.h"
 #include "common/file_routines.h"
+#include "common/platform_positioned_io.h"
 #include "common/run_values.h"
 
 namespace {
 
-void ReadTable(BlockFile* file, int64_t start) {
-  uint8_t bytes[kTableSize] = {};
-  PlatformSeek(file->handle, start, 0);
-  PlatformRead(file->handle, bytes, kTableSize);
+// Reads the table at start. False when the file does not hold all of it,
+// that is when it ends before start + 4096.
+bool ReadTable(BlockFile* file, int64_t start) {
+  uint8_t bytes[kTableSize];
+  if (PlatformReadAt(file->handle, start, bytes, kTableSize) != kTableSize) return false;
   for (uint32_t i = 0; i < kBlocksPerSection; ++i) file->table[i] = GetU16(bytes + 2 * i);
+  return true;
 }
 
+// A file that ends before start grows with zeros up to it.
 void WriteTable(BlockFile* file, int64_t start) {
   uint8_t bytes[kTableSize];
   for (uint32_t i = 0; i < kBlocksPerSection; ++i) PutU16(bytes + 2 * i, file->table[i]);
-  PlatformSeek(file->handle, start, 0);
-  PlatformWrite(file->handle, bytes, kTableSize);
-  if (start + kTableSize > file->length) file->length = start + kTableSize;
+  PlatformWriteAt(file->handle, start, bytes, kTableSize);
 }
 
 }  // namespace
@@ -34,14 +36,10 @@ bool OpenBlockFile(const std::string& area, BlockFile* file) {
     file->handle = -1;
     return false;
   }
-  file->length = PlatformLength(file->handle);
-  if (file->length < kTableSize) {
+  if (!ReadTable(file, 0)) {  // shorter than one table: a new block file
     file->table.fill(0);
     WriteTable(file, 0);
     PlatformTruncate(file->handle, kNewBlockFileSize);
-    file->length = kNewBlockFileSize;
-  } else {
-    ReadTable(file, 0);
   }
   file->loaded = 0;
   return true;
@@ -54,14 +52,10 @@ void CloseBlockFile(BlockFile* file) {
 
 void LoadSection(BlockFile* file, uint32_t k) {
   if (file->loaded == static_cast<int>(k)) return;
+  // A file that does not hold the whole table gets a zeroed one at the
+  // section's start; one that ends before the start is first extended to it.
   const int64_t start = static_cast<int64_t>(k) * kSectionSize;
-  if (file->length < start) {
-    PlatformTruncate(file->handle, start);
-    file->length = start;
-  }
-  if (start + kTableSize <= file->length) {
-    ReadTable(file, start);
-  } else {
+  if (!ReadTable(file, start)) {
     file->table.fill(0);
     WriteTable(file, start);
   }

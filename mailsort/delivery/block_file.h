@@ -30,7 +30,6 @@ inline constexpr uint16_t kLastBlock = 0xFFFF;
 
 struct BlockFile {
   int handle = -1;
-  int64_t length = 0;  // kept in step with every write made through it
   int loaded = -1;     // section whose table is in memory
   std::array<uint16_t, kBlocksPerSection> table{};
 };

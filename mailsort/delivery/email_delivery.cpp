@@ -4,6 +4,7 @@
 
 #include "common/byte_order.h"
 #include "common/file_routines.h"
+#include "common/platform_positioned_io.h"
 #include "common/run_values.h"
 #include "mailsort/delivery/gateway_address.h"
 #include "mailsort/delivery/header_record.h"
@@ -29,8 +30,8 @@ bool OnKillList(const NetMessageHeader& header) {
 
 // Reads the record at index of an open file into bytes; false on a short read.
 bool ReadRecordAt(int handle, uint32_t index, size_t size, uint8_t* bytes) {
-  PlatformSeek(handle, static_cast<int64_t>(index) * size, 0);
-  return PlatformRead(handle, bytes, size) == static_cast<int64_t>(size);
+  return PlatformReadAt(handle, static_cast<int64_t>(index) * size, bytes, size) ==
+         static_cast<int64_t>(size);
 }
 
 // Opens the index file (creating it), finds the slot after the last record
@@ -47,8 +48,7 @@ bool AppendToIndex(const std::string& path, const uint8_t* record, size_t size,
     if (!ReadRecordAt(handle, i, size, bytes.data())) return false;
     return GetU16(&bytes[dest_offset]) != 0 || GetU16(&bytes[dest_offset + 2]) != 0;
   });
-  PlatformSeek(handle, static_cast<int64_t>(slot) * size, 0);
-  PlatformWrite(handle, record, size);
+  PlatformWriteAt(handle, static_cast<int64_t>(slot) * size, record, size);
   CloseFile(handle);
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/platform_positioned_io.h"
 #include "common/run_values.h"
 #include "mailsort/delivery/block_file.h"
 #include "mailsort/delivery/status_record.h"
@@ -43,9 +44,7 @@ void WriteBlocks(BlockFile* file, const std::vector<uint16_t>& blocks, const uin
     const uint32_t from = static_cast<uint32_t>(first) * kBlockSize;
     std::memcpy(run.data(), text + from, std::min<uint32_t>(length - from, run.size()));
     const int64_t offset = BlockOffset(section, blocks[first]);
-    PlatformSeek(file->handle, offset, 0);
-    PlatformWrite(file->handle, run.data(), run.size());
-    file->length = std::max<int64_t>(file->length, offset + static_cast<int64_t>(run.size()));
+    PlatformWriteAt(file->handle, offset, run.data(), run.size());
     first = last + 1;
   }
 }

@@ -6,6 +6,7 @@
 #include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/platform_positioned_io.h"
 #include "common/run_values.h"
 #include "mailsort/delivery/status_record.h"
 
@@ -50,21 +51,21 @@ void ReadUser(uint16_t n) {
     g_user_missing = true;
     return;
   }
-  if (PlatformLength(g_user_handle) <= RecordStart(n)) {
+  // Nothing to read at the record's start means the file is not longer than
+  // n * record length: the user does not exist.
+  std::vector<uint8_t>& buffer = CurrentRun().user_buffer;
+  const int64_t got = PlatformReadAt(g_user_handle, RecordStart(n), buffer.data(), buffer.size());
+  if (got <= 0) {
     g_user_missing = true;
     return;
   }
-  std::vector<uint8_t>& buffer = CurrentRun().user_buffer;
-  PlatformSeek(g_user_handle, RecordStart(n), 0);
-  const int64_t got = PlatformRead(g_user_handle, buffer.data(), buffer.size());
-  std::fill(buffer.begin() + std::max<int64_t>(got, 0), buffer.end(), 0);
+  std::fill(buffer.begin() + got, buffer.end(), 0);
 }
 
 void WriteUser(uint16_t n) {
   if (!OpenUsers()) return;
   const std::vector<uint8_t>& buffer = CurrentRun().user_buffer;
-  PlatformSeek(g_user_handle, RecordStart(n), 0);
-  PlatformWrite(g_user_handle, buffer.data(), buffer.size());
+  PlatformWriteAt(g_user_handle, RecordStart(n), buffer.data(), buffer.size());
   CloseUsers();
 }
 
