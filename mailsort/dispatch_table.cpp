@@ -1,21 +1,22 @@
 #include "mailsort/dispatch_table.h"
 
+#include "mailsort/delivery/email_delivery.h"
+
 DispatchResult LeaveForLaterHandler(const NetMessageHeader&) { return DispatchResult::kKeep; }
 
-// Local delivery connects here: DeliverMail (user, from_user, from_system,
-// body, length, timestamp, header).
-DispatchResult HandleMailToUser(uint16_t, NetMessageHeader* header, std::string*) {
-  return LeaveForLaterHandler(*header);
+DispatchResult HandleMailToUser(uint16_t user, NetMessageHeader* header, std::string* body) {
+  DeliverMail(user, *header, body);
+  return DispatchResult::kMark;
 }
 
-// Local delivery connects here: DeliverMailByName (header, body).
-DispatchResult HandleMailByName(NetMessageHeader* header, std::string*) {
-  return LeaveForLaterHandler(*header);
+DispatchResult HandleMailByName(NetMessageHeader* header, std::string* body) {
+  DeliverMailByName(*header, body);
+  return DispatchResult::kMark;
 }
 
-// Local delivery connects here: LeaveNotice (user, system 0, text).
-DispatchResult HandleNotice(uint16_t, const std::string&) {
-  return LeaveForLaterHandler(NetMessageHeader{});
+DispatchResult HandleNotice(uint16_t user, const std::string& text) {
+  LeaveNotice(user, 0, text);
+  return DispatchResult::kMark;
 }
 
 DispatchResult HandlePost(NetMessageHeader* header, std::string*, const std::string&) {

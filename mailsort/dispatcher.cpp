@@ -8,7 +8,8 @@
 #include "mailsort/body_decoding.h"
 #include "mailsort/dispatch_table.h"
 #include "mailsort/refusal_log.h"
-#include "mailsort/user_directory_link.h"
+#include "mailsort/delivery/status_record.h"
+#include "mailsort/delivery/user_directory.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include "mailsort/memory_budget.h"
 #include "mailsort/packet_recovery.h"
 #include "mailsort/refusal_log.h"
-#include "mailsort/user_directory_link.h"
+#include "mailsort/delivery/status_record.h"
+#include "mailsort/delivery/user_directory.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ SecondPassEnd SecondPass(int handle, DispatchState* state) {
     const uint64_t h_offset = offset;
     const NetMessageHeader header = ReadHeaderOrZeros(handle, h_offset);
     if (header.main_type == 7) {
-      if (!EnsureNameIndexLoaded()) return SecondPassEnd::kStopProgram;
+      if (!LoadNameIndex()) return SecondPassEnd::kStopProgram;
     } else if (header.method != 0 && NameIndexLoaded()) {
       ReleaseNameIndex();
     }

@@ -6,7 +6,8 @@
 #include "mailsort/child_runs.h"
 #include "mailsort/decoder_handshake.h"
 #include "mailsort/local_packet.h"
-#include "mailsort/user_directory_link.h"
+#include "mailsort/delivery/status_record.h"
+#include "mailsort/delivery/user_directory.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ int RunMailsort(const StartupArgs& args) {
 
   LogClose();
   ConsoleWrite("\n");
-  if (!run.multi_instance) SaveStatusAtEnd();
+  if (!run.multi_instance) SaveStatus();
   RunPendingExternalPrograms(run);
   FinishAllSpools(run);
   return 0;
