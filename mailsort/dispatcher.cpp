@@ -96,7 +96,9 @@ DispatchResult Dispatch(DispatchState* state, NetMessageHeader* h, std::string* 
     case 27:
       return HandleExternalType(h, body);
     case 7:
-      if (!NameIndexLoaded()) return DispatchResult::kMark;
+      // Without the name index (no memory for it) the mail cannot be
+      // resolved now; it stays for a later run rather than being dropped.
+      if (!NameIndexLoaded()) return DispatchResult::kKeep;
       return HandleMailByName(h, body);
     case 8:
       if (GetU16(run.status.data() + kLinktoolSwitchOffset) == 0) return Refuse(*h, kUnwanted);

@@ -45,7 +45,7 @@ TEST_F(DispatchTest, RoutingByType) {
       {4, 0, 0, R::kMark, "4 Unknown message type 4/0 to #3 from #5 @10\r\n"},
       {5, 1, 0, R::kKeep, ""},
       {6, 1, 0, R::kKeep, ""},
-      {7, 0, 0, R::kMark, ""},  // the name index is not loaded
+      {7, 0, 0, R::kKeep, ""},  // the name index is not loaded: kept, not dropped
       {8, 4, 0, R::kMark, "5 Unwanted LINKTOOL message type 4 from #5 @10\r\n"},
       {8, 4, 1, R::kKeep, ""},
       {9, 0, 0, R::kKeep, ""},

@@ -1,8 +1,8 @@
 // End-to-end runs of mailsort: the frame's steps around the two passes.
 #include <gtest/gtest.h>
 
-#include <regex>
 
+#include "common/log_console.h"
 #include "common/outbound.h"
 #include "common/platform_files.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
@@ -53,10 +53,9 @@ TEST(FrameE2eTest, EmptyAndAllMarkedPacketsAreDeletedWithOnlyTheStartLine) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, kQuietRun) << "no progress line for marked messages";
     EXPECT_FALSE(PathExists(LocalNetPath(inst)));
-    const std::regex start(
-        "#mailsort\\.exe: net35 \\([A-Z][a-z]{2} [ 0-9]\\d \\d{4}, \\d\\d:\\d\\d:\\d\\d\\) "
-        "\\[NET1\\]\r\n");
-    EXPECT_TRUE(std::regex_match(inst.LogText(), start)) << inst.LogText();
+    // The program and this test link the same build stamp.
+    EXPECT_EQ(inst.LogText(), "#mailsort.exe: net35 (" + BuildDate() + ", " + BuildTime() +
+                                  ") [NET1]\r\n");
   }
 }
 
