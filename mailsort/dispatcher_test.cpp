@@ -40,7 +40,8 @@ TEST_F(DispatchTest, RoutingByType) {
   } cases[] = {
       {0, 0, 0, R::kMark, "4 Unknown message type 0/0 to #3 from #5 @10\r\n"},
       {1, 0, 0, R::kMark, "3 Bad method de0 for type 1/0 from #5 @10\r\n"},
-      {2, 0, 0, R::kKeep, ""},
+      // No board in this fixture: e-mail reaches delivery, which finds no user 3.
+      {2, 0, 0, R::kMark, "1 Unknown user #3 from #5 @10\r\n"},
       {3, 1, 0, R::kKeep, ""},
       {4, 0, 0, R::kMark, "4 Unknown message type 4/0 to #3 from #5 @10\r\n"},
       {5, 1, 0, R::kKeep, ""},
@@ -54,7 +55,7 @@ TEST_F(DispatchTest, RoutingByType) {
       {12, 0, 0, R::kKeep, ""},
       {13, 0, 0, R::kMark, "4 Unknown message type 13/0 to #3 from #5 @10\r\n"},
       {14, 0, 0, R::kMark, "3 Bad method de0 for type 14/0 from #5 @10\r\n"},
-      {15, 0, 0, R::kKeep, "M: From #5 @10 to #3: 'text'\r\n"},
+      {15, 0, 0, R::kMark, "M: From #5 @10 to #3: 'text'\r\n"},
       {16, 0, 0, R::kKeep, ""},
       {19, 2, 0, R::kKeep, ""},
       {20, 0, 0, R::kKeep, ""},
@@ -117,8 +118,10 @@ TEST_F(DispatchTest, BlockedSenderIsRefusedOnlyForEmail) {
   h.main_type = 2;
   std::string body;
   EXPECT_EQ(Dispatch(&state, &h, &body), DispatchResult::kMark);
+  // A short message from the same sender is not refused: it is logged and
+  // stored as a notice.
   h.main_type = 15;
-  EXPECT_EQ(Dispatch(&state, &h, &body), DispatchResult::kKeep);
+  EXPECT_EQ(Dispatch(&state, &h, &body), DispatchResult::kMark);
   EXPECT_EQ(Log(), "9 Too much mail from #5 @10; deleted (to #3)\r\n"
                    "M: From #5 @10 to #3: ''\r\n");
 }

@@ -109,11 +109,13 @@ TEST(DecodingE2eTest, MethodChecksUseTheMethodAsReceived) {
   EXPECT_EQ(run.log, (std::vector<std::string>{
                          "4 Unknown message type 1/12 to #4 from #8 @30",
                          "3 Bad method de256 for type 14/0 from #8 @30",
+                         "+Got mail-to-all-group-sysops",
                          "4 Unknown message type 14/1 to #4 from #8 @30",
+                         "+Got mail-to-all-sysops",
                      }));
-  // Mail to all sysops and the net update wait for their handlers.
+  // The net update waits for its handler.
   EXPECT_EQ(run.main_types_after,
-            (std::vector<uint16_t>{0xFFFF, 0xFFFF, 14, 0xFFFF, 1, 1}));
+            (std::vector<uint16_t>{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1}));
   EXPECT_EQ(RecordedLines(inst).size(), 6u) << "every encoded message ran its decoder";
 }
 

@@ -60,13 +60,28 @@ TEST(RefusalE2eTest, LinktoolMessagesWaitForTheirHandlerWhenAllowed) {
   EXPECT_EQ(outcome.main_types_after, std::vector<uint16_t>{8});
 }
 
+// The e-mail records in EMAIL.DAT, by destination user (100-byte records,
+// destination user at offset 89).
+std::vector<uint16_t> MailRecipients(const Installation& inst) {
+  const std::string index = testing_support::ReadWholeFile(inst.data_dir + "EMAIL.DAT");
+  std::vector<uint16_t> users;
+  for (size_t at = 0; at + 100 <= index.size(); at += 100) {
+    users.push_back(GetU16(reinterpret_cast<const uint8_t*>(index.data()) + at + 89));
+  }
+  return users;
+}
+
+// A post waits for its handler: it keeps LOCAL.NET so that the marks of the
+// messages before it can be looked at.
+PacketMessage KeptPost() { return MakeMessage(3, 1, "post", 0, 7, 9); }
+
 TEST(RefusalE2eTest, SixteenMailsWithin600SecondsBlockTheSender) {
   struct Case {
     uint32_t last_after;  // seconds from the first e-mail to the 16th
     bool blocked;
   } cases[] = {{599, true}, {600, false}};
   for (const Case& c : cases) {
-    Installation inst;
+    Installation inst(1, 20);
     std::vector<PacketMessage> messages;
     // One e-mail of the sender before the burst, after another type.
     messages.push_back(MakeMessage(2, 0, "early", 7, 10, 5));
@@ -77,6 +92,7 @@ TEST(RefusalE2eTest, SixteenMailsWithin600SecondsBlockTheSender) {
       messages.push_back(m);
     }
     messages.push_back(MakeMessage(2, 0, "other sender", 2, 11, 5));
+    messages.push_back(KeptPost());
     const Outcome outcome = RunOn(inst, messages);
 
     std::vector<std::string> expected;
@@ -87,12 +103,18 @@ TEST(RefusalE2eTest, SixteenMailsWithin600SecondsBlockTheSender) {
                          ")");
     }
     EXPECT_EQ(outcome.log, expected) << c.last_after;
-    // Blocked e-mails are marked; the others wait for delivery.
-    const uint16_t mail = c.blocked ? 0xFFFF : 2;
-    std::vector<uint16_t> after{mail, 0xFFFF};
-    after.insert(after.end(), 16, mail);
-    after.push_back(2);
+    // Blocked or delivered, every e-mail is marked; only delivered ones reach
+    // EMAIL.DAT.
+    std::vector<uint16_t> after(19, 0xFFFF);
+    after.push_back(3);
     EXPECT_EQ(outcome.main_types_after, after) << c.last_after;
+    std::vector<uint16_t> recipients;
+    if (!c.blocked) {
+      recipients.push_back(7);
+      for (uint16_t u = 1; u <= 16; ++u) recipients.push_back(u);
+    }
+    recipients.push_back(2);
+    EXPECT_EQ(MailRecipients(inst), recipients) << c.last_after;
   }
 }
 
@@ -101,14 +123,19 @@ TEST(RefusalE2eTest, ShortMessagesAreLoggedCutTo80Characters) {
   const std::string long_text(120, 'a');
   const Outcome outcome = RunOn(
       inst, {MakeMessage(15, 0, "###route check", 4, 30, 8), MakeMessage(15, 0, long_text, 4, 30, 8),
-             MakeMessage(15, 0, std::string("hi\0junk", 7), 6, 30, 8)});
+             MakeMessage(15, 0, std::string("hi\0junk", 7), 6, 30, 8), KeptPost()});
   EXPECT_EQ(outcome.log, (std::vector<std::string>{
                              "MR: From #8 @30 to #4: '###route check'",
                              "M: From #8 @30 to #4: '" + std::string(80, 'a') + "'",
                              "M: From #8 @30 to #6: 'hi'",
                          }));
-  // The notices themselves wait for their store; the "MR:" line is all there is.
-  EXPECT_EQ(outcome.main_types_after, (std::vector<uint16_t>{0xFFFF, 15, 15}));
+  EXPECT_EQ(outcome.main_types_after, (std::vector<uint16_t>{0xFFFF, 0xFFFF, 0xFFFF, 3}));
+  // The route check is only logged; the other notice is stored for user 4
+  // (user 6 does not exist on this board).
+  const std::string smw = testing_support::ReadWholeFile(inst.data_dir + "SMW.DAT");
+  ASSERT_EQ(smw.size(), 85u);
+  EXPECT_EQ(smw.substr(0, 81), std::string(80, 'a') + '\0');
+  EXPECT_EQ(GetU16(reinterpret_cast<const uint8_t*>(smw.data()) + 83), 4);
 }
 
 TEST(RefusalE2eTest, ThreeHashesGiveAnOrdinaryNoticeOnOtherSystems) {
@@ -122,9 +149,9 @@ TEST(RefusalE2eTest, ThreeHashesGiveAnOrdinaryNoticeOnOtherSystems) {
 TEST(RefusalE2eTest, TypesWaitingForTheirHandlersAreKept) {
   Installation inst;
   const std::vector<PacketMessage> messages = {
-      MakeMessage(2, 0, "mail"),       MakeMessage(3, 1, "post"),
+      MakeMessage(3, 1, "post"),
       MakeMessage(5, 1, "post"),       MakeMessage(26, 0, std::string("GAMES\0post", 10)),
-      MakeMessage(6, 7, "external"),   MakeMessage(7, 0, std::string("USER A\0mail", 11)),
+      MakeMessage(6, 7, "external"),
       MakeMessage(9, 0, "sub list"),   MakeMessage(11, 1, "part"),
       MakeMessage(12, 1, "part"),      MakeMessage(16, 0, std::string("GAMES\0", 6)),
       MakeMessage(19, 3, ""),          MakeMessage(20, 0, ""),
