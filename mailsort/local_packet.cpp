@@ -4,6 +4,7 @@
 
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/platform_positioned_io.h"
 #include "mailsort/memory_budget.h"
 #include "mailsort/packet_recovery.h"
 #include "mailsort/refusal_log.h"
@@ -16,10 +17,18 @@ namespace {
 // 0. *whole (when given) tells whether all 24 bytes were there.
 NetMessageHeader ReadHeaderOrZeros(int handle, uint64_t offset, bool* whole = nullptr) {
   uint8_t bytes[kHeaderSize] = {};
-  PlatformSeek(handle, static_cast<int64_t>(offset), 0);
-  const int64_t got = PlatformRead(handle, bytes, kHeaderSize);
+  const int64_t got = PlatformReadAt(handle, static_cast<int64_t>(offset), bytes, kHeaderSize);
   if (whole != nullptr) *whole = got == kHeaderSize;
   return DecodeHeader(bytes);
+}
+
+// Writes the processed mark into the header at offset: the header as read,
+// main_type replaced, in one positioned write.
+void MarkProcessedAt(int handle, uint64_t offset, NetMessageHeader header) {
+  header.main_type = kProcessedType;
+  uint8_t bytes[kHeaderSize];
+  EncodeHeader(header, bytes);
+  PlatformWriteAt(handle, static_cast<int64_t>(offset), bytes, kHeaderSize);
 }
 
 uint64_t MessageSpan64(const NetMessageHeader& h) {
@@ -98,8 +107,9 @@ SecondPassEnd SecondPass(int handle, DispatchState* state) {
       continue;
     }
     std::string body(header.length, '\0');
-    PlatformSeek(handle, static_cast<int64_t>(offset), 0);
-    if (!body.empty()) PlatformRead(handle, body.data(), body.size());
+    if (!body.empty()) {
+      PlatformReadAt(handle, static_cast<int64_t>(offset), body.data(), body.size());
+    }
 
     NetMessageHeader copy = header;
     const DispatchResult result = Dispatch(state, &copy, &body);
@@ -107,7 +117,7 @@ SecondPassEnd SecondPass(int handle, DispatchState* state) {
 
     offset += header.length;
     if (result == DispatchResult::kMark) {
-      MarkProcessed(handle, static_cast<uint32_t>(h_offset), header);
+      MarkProcessedAt(handle, h_offset, header);
     } else {
       end = SecondPassEnd::kSomeKept;
     }

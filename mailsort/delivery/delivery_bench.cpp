@@ -5,9 +5,12 @@
 //
 // By default it runs delivery_tool with --timing, which prints the time per
 // message in each tenth of the run and the process's I/O counters. With
-// --mailsort it runs the real mailsort on LOCAL.NET instead (once the
-// dispatcher hands e-mail to delivery). --keep leaves the board in place.
+// --mailsort it runs the real mailsort on LOCAL.NET instead; mailsort's own
+// console output goes to a file, and the bench watches EMAIL.DAT grow to time
+// each tenth of the run. --keep leaves the board in place.
 #include <chrono>
+#include <filesystem>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,6 +33,39 @@ std::string Body(int n) {
   return Format("Message number %d", n) + std::string(1, '\0') +
          Format("SENDER #%d @%d\r\n", n % 500 + 1, n % 90 + 2) + "Sat Jul 01 08:56:43 1995\r\n" +
          text;
+}
+
+// Runs mailsort and samples the e-mail index as it grows: the time at which
+// each tenth of the e-mails has its record. Returns the exit status.
+int RunMailsortTimed(const std::string& program, const std::vector<std::string>& args,
+                     const ChildOptions& options, const std::string& index,
+                     const std::string& packet, int count) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const int pid = StartChild(program, args, options);
+  if (pid < 0) return -1;
+  std::vector<double> tenth_done;
+  const std::string local_net = packet;
+  while (static_cast<int>(tenth_done.size()) < 10) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(index, error);
+    const int records = error ? 0 : static_cast<int>(size / 100);
+    const double now = std::chrono::duration<double>(Clock::now() - start).count();
+    while (static_cast<int>(tenth_done.size()) < 10 &&
+           records >= count * static_cast<int>(tenth_done.size() + 1) / 10) {
+      tenth_done.push_back(now);
+    }
+    if (!std::filesystem::exists(local_net) || now > 600) break;  // run over
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  const int status = WaitChild(pid);
+  double previous = 0;
+  for (size_t t = 0; t < tenth_done.size(); ++t) {
+    ConsoleWrite(Format("  tenth %zu: %.2f us/e-mail\n", t + 1,
+                        (tenth_done[t] - previous) * 1e6 / (count / 10.0)));
+    previous = tenth_done[t];
+  }
+  return status;
 }
 
 }  // namespace
@@ -77,7 +113,10 @@ int main(int argc, char** argv) {
   options.working_directory = board.root;
   options.unset_environment = {"VARN_NET", "VARN_INSTANCE", "VARN_NODE"};
   const auto start = std::chrono::steady_clock::now();
-  const int status = RunChildWithOptions(program, args, options);
+  if (mailsort) options.output_path = board.root + "mailsort_output.txt";
+  const int status = mailsort ? RunMailsortTimed(program, args, options,
+                                                 board.data_dir + "EMAIL.DAT", packet, count)
+                              : RunChildWithOptions(program, args, options);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ConsoleWrite(Format("exit status %d; whole process %.3f s: %.0f e-mails/s, %.2f us/e-mail\n",
