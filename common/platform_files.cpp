@@ -142,12 +142,22 @@ std::string ResolveExisting(const std::string& path) {
 int PlatformOpen(const std::string& path, const OpenRequest& request,
                  OpenError* error) {
   const std::string normal = NormalizePath(path);
-  const std::string real =
-      request.create ? ResolveForCreate(normal) : ResolveExisting(normal);
   int flags = O_CLOEXEC;
   flags |= request.access == Access::kReadWrite ? O_RDWR : O_RDONLY;
-  if (request.create) flags |= O_CREAT;
-  const int fd = ::open(real.c_str(), flags, 0644);
+  // The exact spelling is tried first: it is what callers nearly always
+  // pass, and it costs one system call. Only when it is missing are the
+  // directories searched for a case variant (or, when creating, for the
+  // spelling to create under).
+  int fd = ::open(normal.c_str(), flags, 0644);
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    const std::string real =
+        request.create ? ResolveForCreate(normal) : FindSpelling(normal);
+    if (!real.empty()) {
+      fd = ::open(real.c_str(), request.create ? flags | O_CREAT : flags, 0644);
+    } else {
+      errno = ENOENT;
+    }
+  }
   if (fd < 0) {
     *error = MapOpenErrno(errno);
     return -1;

@@ -1,15 +1,62 @@
 #include "mailsort/mailsort_run.h"
 
+#include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/run_values.h"
+#include "mailsort/child_runs.h"
+#include "mailsort/decoder_handshake.h"
+#include "mailsort/local_packet.h"
+#include "mailsort/delivery/status_record.h"
+#include "mailsort/delivery/user_directory.h"
+
+namespace {
+
+void BuildHandshakeArgument(RunValues* run) {
+  run->handshake_argument = HandshakeArgument(CurrentHandshakeSettings());
+}
+
+// Opens LOCAL.NET, runs both passes and deletes it when every message is
+// marked. Returns false when the program must stop at once.
+bool ProcessLocalPacket(const RunValues& run) {
+  const std::string path = run.network_directory + "LOCAL.NET";
+  PlatformMakeWritable(path);
+  int handle = ShareOpen(path, ShareExtra::kExisting);
+  if (handle < 1) return true;
+
+  LogLine(Format("#mailsort.exe: net%u (%s, %s) [%s]\r\n", kVersion, BuildDate().c_str(),
+                 BuildTime().c_str(), run.network_name.c_str()));
+  DispatchState state;
+  FirstPass(handle, &state);
+  const SecondPassEnd end = SecondPass(handle, &state);
+  handle = CloseFile(handle);
+  if (end == SecondPassEnd::kStopProgram) return false;
+  // A message left unmarked (a handler not available, a body that could not
+  // be held) is retried by the next run, so the packet stays.
+  if (end == SecondPassEnd::kAllMarked) PlatformDelete(path);
+  return true;
+}
+
+}  // namespace
 
 int RunMailsort(const StartupArgs& args) {
   RunValues& run = CurrentRun();
   MailsortStartupHooks hooks;
+  hooks.build_handshake_argument = BuildHandshakeArgument;
   const int status = MailsortStartup(args, hooks, &run);
   if (status != kContinue) return status;
   ConsoleWrite(Format("Unpacking %s local mail...\n", run.network_name.c_str()));
-  // Processing of LOCAL.NET is not built yet.
+
+  RunPreprocessors(run);
+  if (!ProcessLocalPacket(run)) {
+    LogClose();
+    return 0;
+  }
+  PlatformDelete(run.network_directory + "NETUP.XXX");
+
+  LogClose();
   ConsoleWrite("\n");
+  if (!run.multi_instance) SaveStatus();
+  RunPendingExternalPrograms(run);
+  FinishAllSpools(run);
   return 0;
 }

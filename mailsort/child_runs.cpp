@@ -1,0 +1,48 @@
+#include "mailsort/child_runs.h"
+
+#include "common/file_routines.h"
+#include "common/log_console.h"
+#include "common/outbound.h"
+#include "mailsort/run_program.h"
+
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = text.find_first_not_of("\r\n");
+  while (start != std::string::npos) {
+    const size_t end = text.find_first_of("\r\n", start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos
+                                                                 : end - start));
+    if (end == std::string::npos) break;
+    start = text.find_first_not_of("\r\n", end);
+  }
+  return lines;
+}
+
+void RunPreprocessors(const RunValues& run) {
+  const auto text = LoadTextFile(run.network_directory + "EPREPROC.NET");
+  if (!text) return;
+  // The text ends at its first NUL, as a text file read into memory does.
+  for (const std::string& line : TextLines(text->c_str())) {
+    RunProgram(Format("%s .%u", line.c_str(), static_cast<unsigned>(run.network_index)), 0);
+  }
+}
+
+void RunPendingExternalPrograms(const RunValues& run) {
+  for (size_t i = 0; i < run.external_programs.size(); ++i) {
+    const ExternalProgram& program = run.external_programs[i];
+    if (!program.pending) continue;
+    const std::string path = Format("%sTEMP%u.NET", run.network_directory.c_str(),
+                                    static_cast<unsigned>(i));
+    RunProgram(Format("%s %s .%u", program.name.c_str(), path.c_str(),
+                      static_cast<unsigned>(run.network_index)),
+               0);
+    PlatformDelete(path);
+  }
+}
+
+void FinishAllSpools(const RunValues& run) {
+  for (const NetworkRecord& network : run.networks) {
+    const std::string path = SpoolPath(network.net_directory, run.instance);
+    if (FileExists(path)) FinishSpool(path, network.net_directory);
+  }
+}

@@ -1,0 +1,132 @@
+// delivery_bench: builds a board of 1,000 users and a LOCAL.NET of e-mails of
+// about 1.8 KB, runs a delivery program on it and reports the rate.
+//
+//   delivery_bench [count] [--mailsort] [--keep]
+//
+// By default it runs delivery_tool with --timing, which prints the time per
+// message in each tenth of the run and the process's I/O counters. With
+// --mailsort it runs the real mailsort on LOCAL.NET instead; mailsort's own
+// console output goes to a file, and the bench watches EMAIL.DAT grow to time
+// each tenth of the run. --keep leaves the board in place.
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/log_console.h"
+#include "common/platform_process.h"
+#include "common/testing/installation.h"
+
+namespace {
+
+using testing_support::BuildPacket;
+using testing_support::MakeMessage;
+using testing_support::PacketMessage;
+
+std::string Body(int n) {
+  std::string text;
+  while (text.size() < 1740) text += Format("Line %d of message %d, some words to fill it.\r\n",
+                                            static_cast<int>(text.size() / 48), n);
+  return Format("Message number %d", n) + std::string(1, '\0') +
+         Format("SENDER #%d @%d\r\n", n % 500 + 1, n % 90 + 2) + "Sat Jul 01 08:56:43 1995\r\n" +
+         text;
+}
+
+// Runs mailsort and samples the e-mail index as it grows: the time at which
+// each tenth of the e-mails has its record. Returns the exit status.
+int RunMailsortTimed(const std::string& program, const std::vector<std::string>& args,
+                     const ChildOptions& options, const std::string& index,
+                     const std::string& packet, int count) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const int pid = StartChild(program, args, options);
+  if (pid < 0) return -1;
+  std::vector<double> tenth_done;
+  const std::string local_net = packet;
+  while (static_cast<int>(tenth_done.size()) < 10) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(index, error);
+    const int records = error ? 0 : static_cast<int>(size / 100);
+    const double now = std::chrono::duration<double>(Clock::now() - start).count();
+    while (static_cast<int>(tenth_done.size()) < 10 &&
+           records >= count * static_cast<int>(tenth_done.size() + 1) / 10) {
+      tenth_done.push_back(now);
+    }
+    if (!std::filesystem::exists(local_net) || now > 600) break;  // run over
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  const int status = WaitChild(pid);
+  double previous = 0;
+  for (size_t t = 0; t < tenth_done.size(); ++t) {
+    ConsoleWrite(Format("  tenth %zu: %.2f us/e-mail\n", t + 1,
+                        (tenth_done[t] - previous) * 1e6 / (count / 10.0)));
+    previous = tenth_done[t];
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int count = 10000;
+  bool mailsort = false;
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--mailsort") {
+      mailsort = true;
+    } else if (arg == "--keep") {
+      keep = true;
+    } else {
+      count = std::atoi(arg.c_str());
+    }
+  }
+  constexpr int kUsers = 1000;
+  testing_support::Installation board(1, kUsers, 2);
+  std::vector<PacketMessage> messages;
+  messages.reserve(count);
+  size_t bytes = 0;
+  for (int n = 0; n < count; ++n) {
+    messages.push_back(MakeMessage(2, 0, Body(n), static_cast<uint16_t>(1 + n % kUsers),
+                                   static_cast<uint16_t>(n % 90 + 2),
+                                   static_cast<uint16_t>(n % 500 + 1)));
+    bytes += messages.back().body.size();
+  }
+  const std::string packet = board.NetDir(0) + "LOCAL.NET";
+  testing_support::WriteWholeFile(packet, BuildPacket(messages));
+  ConsoleWrite(Format("%d e-mails, %.0f bytes each on average, to %d users\n", count,
+                      static_cast<double>(bytes) / count, kUsers));
+
+  std::vector<std::string> args;
+  std::string program;
+  if (mailsort) {
+    program = testing_support::BinaryPath("mailsort");
+    args = {"mailsort", "!" + board.config_path};
+  } else {
+    program = testing_support::BinaryPath("delivery_tool");
+    args = {"delivery_tool", "!" + board.config_path, packet, "--timing"};
+  }
+  ChildOptions options;
+  options.working_directory = board.root;
+  options.unset_environment = {"VARN_NET", "VARN_INSTANCE", "VARN_NODE"};
+  const auto start = std::chrono::steady_clock::now();
+  if (mailsort) options.output_path = board.root + "mailsort_output.txt";
+  const int status = mailsort ? RunMailsortTimed(program, args, options,
+                                                 board.data_dir + "EMAIL.DAT", packet, count)
+                              : RunChildWithOptions(program, args, options);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ConsoleWrite(Format("exit status %d; whole process %.3f s: %.0f e-mails/s, %.2f us/e-mail\n",
+                      status, seconds, count / seconds, seconds * 1e6 / count));
+  const std::string block_file = testing_support::ReadWholeFile(board.text_dir + "EMAIL.DAT");
+  ConsoleWrite(Format("block file %zu bytes, e-mail index %zu records\n", block_file.size(),
+                      testing_support::ReadWholeFile(board.data_dir + "EMAIL.DAT").size() / 100));
+  if (keep) {
+    ConsoleWrite("board kept in " + board.root + "\n");
+    board.root.clear();
+  }
+  return status == 0 ? 0 : 1;
+}

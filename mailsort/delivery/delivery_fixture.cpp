@@ -1,0 +1,110 @@
+#include "mailsort/delivery/delivery_fixture.h"
+
+#include "common/byte_order.h"
+#include "common/file_routines.h"
+#include "common/log_console.h"
+#include "common/outbound.h"
+#include "common/run_values.h"
+#include "common/startup.h"
+#include "mailsort/delivery/block_file.h"
+#include "mailsort/delivery/sub_cache_state.h"
+#include "mailsort/delivery/user_directory.h"
+
+using testing_support::ReadWholeFile;
+using testing_support::WriteWholeFile;
+
+void DeliveryTest::TearDown() {
+  CloseUsers();
+  ReleaseNameIndex();
+  LogClose();
+  SubIndexCacheState() = SubCacheState::kCurrent;
+}
+
+void DeliveryTest::MakeBoard(int network_count, int user_count, uint16_t record_length,
+                             uint16_t notice_setting) {
+  LogClose();
+  CloseUsers();
+  ReleaseNameIndex();
+  board = std::make_unique<testing_support::Installation>(network_count, user_count, 2);
+  if (record_length != 0 || notice_setting != 0) {
+    if (record_length != 0) board->user_record_length = record_length;
+    PutU16(board->config.image.data() + 5313, record_length);
+    PutU16(board->config.image.data() + 5621, notice_setting);
+    board->WriteConfig();
+    board->WriteUsers(user_count + 1);
+  }
+  Start();
+}
+
+void DeliveryTest::Start() {
+  SetProgramKind(ProgramKind::kMailsort);
+  SetRetryDelayForTesting(1);
+  StartupArgs args;
+  args.config_path = board->config_path;
+  ASSERT_EQ(MailsortStartup(args, MailsortStartupHooks{}, &CurrentRun()), kContinue);
+  CurrentRun().multi_instance = false;
+}
+
+std::string DeliveryTest::ReadData(const std::string& name) const {
+  return ReadWholeFile(Data(name));
+}
+
+std::vector<HeaderRecord> DeliveryTest::EmailIndex() const {
+  const std::string bytes = ReadData("EMAIL.DAT");
+  std::vector<HeaderRecord> out;
+  for (size_t p = 0; p + kHeaderRecordSize <= bytes.size(); p += kHeaderRecordSize) {
+    out.push_back(DecodeHeaderRecord(reinterpret_cast<const uint8_t*>(bytes.data()) + p, false));
+  }
+  return out;
+}
+
+std::string DeliveryTest::ChainBytes(const TextLocator& locator, const std::string& area) const {
+  const std::string file = ReadWholeFile(board->text_dir + area + ".DAT");
+  const uint32_t section = locator.text_ref / kBlocksPerSection;
+  uint32_t block = locator.text_ref % kBlocksPerSection;
+  std::string out;
+  const size_t table = static_cast<size_t>(section) * kSectionSize;
+  for (int guard = 0; block != 0 && block != kLastBlock && guard < 2048; ++guard) {
+    const size_t offset = static_cast<size_t>(BlockOffset(section, block));
+    if (offset + kBlockSize > file.size()) break;
+    out += file.substr(offset, kBlockSize);
+    block = GetU16(reinterpret_cast<const uint8_t*>(file.data()) + table + 2 * block);
+  }
+  return out;
+}
+
+std::string DeliveryTest::StoredText(const TextLocator& locator, const std::string& area) const {
+  const std::string chain = ChainBytes(locator, area);
+  const size_t end = chain.find('\x1A');
+  return end == std::string::npos ? chain : chain.substr(0, end + 1);
+}
+
+std::vector<uint8_t> DeliveryTest::UserRecord(uint16_t user) const {
+  const std::string bytes = ReadData("USER.LST");
+  const size_t length = board->user_record_length;
+  const size_t start = static_cast<size_t>(user) * length;
+  if (start + length > bytes.size()) return {};
+  return std::vector<uint8_t>(bytes.begin() + start, bytes.begin() + start + length);
+}
+
+void DeliveryTest::SetUserByte(uint16_t user, size_t offset, uint8_t value) const {
+  std::string bytes = ReadData("USER.LST");
+  bytes[static_cast<size_t>(user) * board->user_record_length + offset] =
+      static_cast<char>(value);
+  WriteWholeFile(Data("USER.LST"), bytes);
+}
+
+uint16_t DeliveryTest::StatusFieldOnDisk(size_t offset) const {
+  const std::string bytes = ReadData("STATUS.DAT");
+  return GetU16(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+}
+
+std::vector<testing_support::PacketMessage> DeliveryTest::Spool(int index) const {
+  return testing_support::ParsePacket(
+      ReadWholeFile(SpoolPath(board->NetDir(index), CurrentRun().instance)));
+}
+
+std::string MailBody(const std::string& title, const std::string& sender,
+                     const std::string& text) {
+  return title + std::string(1, '\0') + sender + "\r\n" + "Sat Jul 01 08:56:43 1995\r\n" + text;
+}

@@ -1,0 +1,48 @@
+// A board in a temporary directory with mailsort's start-up run in this
+// process, and readers for what delivery leaves in the board's files.
+#ifndef NETMAIL_MAILSORT_DELIVERY_DELIVERY_FIXTURE_H_
+#define NETMAIL_MAILSORT_DELIVERY_DELIVERY_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/testing/installation.h"
+#include "mailsort/delivery/header_record.h"
+
+class DeliveryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeBoard(1, 5); }
+  void TearDown() override;
+
+  // A fresh board with network_count networks and users 1..user_count;
+  // record_length sets the user record length in CONFIG.DAT (0: default).
+  void MakeBoard(int network_count, int user_count, uint16_t record_length = 0,
+                 uint16_t notice_setting = 0);
+  // Runs the start-up again after files were changed.
+  void Start();
+
+  std::string Data(const std::string& name) const { return board->data_dir + name; }
+  std::string ReadData(const std::string& name) const;
+
+  std::vector<HeaderRecord> EmailIndex() const;
+  // The bytes of a stored text's chain of blocks, whole blocks.
+  std::string ChainBytes(const TextLocator& locator, const std::string& area = "EMAIL") const;
+  // The stored text up to and including its Ctrl-Z.
+  std::string StoredText(const TextLocator& locator, const std::string& area = "EMAIL") const;
+  std::vector<uint8_t> UserRecord(uint16_t user) const;
+  void SetUserByte(uint16_t user, size_t offset, uint8_t value) const;
+  uint16_t StatusFieldOnDisk(size_t offset) const;
+  // Messages of this run's spool packet in network index's directory.
+  std::vector<testing_support::PacketMessage> Spool(int index = 0) const;
+
+  std::unique_ptr<testing_support::Installation> board;
+};
+
+// An e-mail body: title NUL, sender line, date line, text.
+std::string MailBody(const std::string& title, const std::string& sender,
+                     const std::string& text);
+
+#endif  // NETMAIL_MAILSORT_DELIVERY_DELIVERY_FIXTURE_H_

@@ -1,0 +1,111 @@
+// delivery_tool: runs mailsort's start-up and hands every e-mail of a packet
+// file to the delivery handlers, the way the dispatcher will: main type 2 by
+// number, 7 by name, 15 as a notice. Used by the multi-instance test (two of
+// these at once with VARN_INSTANCE set) and by the benchmark.
+//
+//   delivery_tool [!config] [.net] packet [--retry-ms=N] [--timing]
+//
+// --timing prints the time per message in each tenth of the run, the rate,
+// and the process's read/write counters.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/file_routines.h"
+#include "common/log_console.h"
+#include "common/net_message.h"
+#include "common/startup.h"
+#include "mailsort/delivery/email_delivery.h"
+#include "mailsort/delivery/status_record.h"
+#include "mailsort/delivery/user_directory.h"
+
+namespace {
+
+struct Message {
+  NetMessageHeader header;
+  std::string body;
+};
+
+std::vector<Message> ReadPacket(const std::string& bytes) {
+  std::vector<Message> out;
+  size_t offset = 0;
+  while (offset + kHeaderSize <= bytes.size()) {
+    Message m;
+    m.header = DecodeHeader(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+    const size_t body = offset + kHeaderSize + 2u * m.header.list_count;
+    if (body + m.header.length > bytes.size()) break;
+    m.body = bytes.substr(body, m.header.length);
+    out.push_back(std::move(m));
+    offset = body + m.header.length;
+  }
+  return out;
+}
+
+// Returns false when the run must end (NAMES.LST missing).
+bool Deliver(Message* m) {
+  switch (m->header.main_type) {
+    case 2:
+      DeliverMail(m->header.to_user, m->header, &m->body);
+      return true;
+    case 7:
+      if (!LoadNameIndex()) return false;
+      DeliverMailByName(m->header, &m->body);
+      return true;
+    case 15:
+      LeaveNotice(m->header.to_user, 0, m->body.substr(0, 80));
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetProgramKind(ProgramKind::kMailsort);
+  StartupArgs args;
+  std::string packet_path;
+  bool timing = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (ParseCommonArgument(arg, &args)) continue;
+    if (arg.rfind("--retry-ms=", 0) == 0) {
+      SetRetryDelayForTesting(ReadDecimal(arg.c_str() + 11));
+    } else if (arg == "--timing") {
+      timing = true;
+    } else {
+      packet_path = arg;
+    }
+  }
+  const int status = MailsortStartup(args, MailsortStartupHooks{}, &CurrentRun());
+  if (status != kContinue) return status;
+  const auto packet = LoadTextFile(packet_path);
+  if (!packet) {
+    ConsoleWrite(Format("\n%s NOT FOUND.\n", packet_path.c_str()));
+    return 0;
+  }
+  std::vector<Message> messages = ReadPacket(*packet);
+
+  using Clock = std::chrono::steady_clock;
+  const size_t tenth = messages.size() >= 10 ? messages.size() / 10 : 1;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point mark = start;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    if (!Deliver(&messages[i])) return 0;
+    if (timing && (i + 1) % tenth == 0) {
+      const Clock::time_point now = Clock::now();
+      const double us = std::chrono::duration<double, std::micro>(now - mark).count();
+      ConsoleWrite(Format("tenth %zu: %.2f us/message\n", (i + 1) / tenth, us / tenth));
+      mark = now;
+    }
+  }
+  if (!CurrentRun().multi_instance) SaveStatus();
+  LogClose();
+  if (timing) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ConsoleWrite(Format("%zu messages in %.3f s: %.0f messages/s\n", messages.size(), seconds,
+                        seconds > 0 ? messages.size() / seconds : 0.0));
+    if (const auto io = LoadTextFile("/proc/self/io")) ConsoleWrite(*io);
+  }
+  return 0;
+}

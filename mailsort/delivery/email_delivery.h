@@ -1,0 +1,62 @@
+// E-mail for the board's own users and short notices.
+//
+// E-mail index EMAIL.DAT (data directory): 100-byte header records
+// (header_record.h, e-mail layout); a record whose destination system and
+// destination user are both 0 is free. New records go into the first slot
+// after the last record in use: free records at the end are reused, free
+// records in the middle are not. The text goes to the "EMAIL" area's block
+// file.
+//
+// SMW.DAT (data directory): 85-byte notice records, free when destination
+// system and user are both 0:
+//   0   81 bytes  notice text, at most 80 characters, NUL-padded
+//   81  u16       destination system (always 0)
+//   83  u16       destination user
+//
+// Called by the dispatcher: DeliverMail for main type 2 (to_user), for mail
+// to all sysops (main type 1 minor 0 and main type 14, user 1);
+// DeliverMailByName for main type 7 once the name index is loaded;
+// LeaveNotice for short messages (main type 15) and the dispatcher's own
+// notices. The subscription handlers use DeliverMail and LeaveNotice for
+// user 1 as well.
+#ifndef NETMAIL_MAILSORT_DELIVERY_EMAIL_DELIVERY_H_
+#define NETMAIL_MAILSORT_DELIVERY_EMAIL_DELIVERY_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/net_message.h"
+
+inline constexpr size_t kNoticeRecordSize = 85;
+
+// Stores the e-mail in *body (size() is its length) for user: kill list
+// (refusal code 10), unknown or deleted user other than #1 (return to the
+// sender and refusal code 1), else text, index record, the user's
+// waiting-mail count and the board's mail_count (feedback_count for user 1).
+// A Ctrl-Z is appended to a body that does not end with one.
+void DeliverMail(uint16_t user, const NetMessageHeader& header, std::string* body);
+
+// Main type 7: *body opens with the recipient's name and a NUL. Delivers to
+// the local user of that name (or "#number"), forwards to a gateway address
+// in another network, delivers to a leading user number, or returns the mail
+// with refusal code 1. A name without its NUL within 200 bytes is dropped
+// without a log line.
+void DeliverMailByName(const NetMessageHeader& header, std::string* body);
+
+// Appends a notice (cut to 80 characters) for a local user and sets the
+// user's notice flag where the record has one. Nothing happens for system
+// other than 0, user 0 or 0xFFFF, or a missing or deleted user.
+void LeaveNotice(uint16_t user, uint16_t system, const std::string& text);
+
+// The slot a new record goes into, given whether each record (0..count-1)
+// is in use: the first record after the last one in use, 0 when none is.
+// in_use(i) is asked from count - 1 downward.
+template <typename InUse>
+uint32_t SlotAfterLastInUse(uint32_t count, InUse in_use) {
+  uint32_t n = count;
+  while (n > 0 && !in_use(n - 1)) --n;
+  return n;
+}
+
+#endif  // NETMAIL_MAILSORT_DELIVERY_EMAIL_DELIVERY_H_

@@ -1,0 +1,69 @@
+// The 100-byte header record of the e-mail index (EMAIL.DAT in the data
+// directory) and of the sub indexes (*.SUB), and the text locator it ends
+// with.
+//
+//   offset width     e-mail index               sub index
+//   0      81 bytes  title, NUL-terminated, tail bytes as below (both)
+//   81     u8        0                          0
+//   82     u8        flags: 0x02 method in the  status: 0x20 network index
+//                    title tail, 0x04 network   in the title tail, 0x08 set
+//                    index in the title tail    on arrival, 0x04 never set
+//   83     u16       from_system                from_system
+//   85     u16       from_user                  from_user
+//   87     u16+u16   destination system (0)     u32 message_serial
+//                    and destination user
+//   91     u32       timestamp                  timestamp
+//   95     5 bytes   TextLocator                TextLocator
+//
+// TextLocator: u8 storage_type, then u32 text_ref (file serial, or
+// section * 2048 + first block of a block file).
+//
+// Title tail: a method is kept as u16 in bytes 79-80 (NUL at 78); a network
+// index as one byte just below that (80 without method, 78 with) with a NUL
+// below it. The title proper is cut to fit in front of them.
+#ifndef NETMAIL_MAILSORT_DELIVERY_HEADER_RECORD_H_
+#define NETMAIL_MAILSORT_DELIVERY_HEADER_RECORD_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+inline constexpr size_t kHeaderRecordSize = 100;
+inline constexpr size_t kTitleFieldSize = 81;
+
+struct TextLocator {
+  uint8_t storage_type = 0;
+  uint32_t text_ref = 0;
+};
+
+struct HeaderRecord {
+  std::string title;  // the title proper, before any tail
+  std::optional<uint16_t> method;         // kept in the title tail
+  std::optional<uint8_t> network_index;   // kept in the title tail
+  uint8_t flags = 0;
+  uint16_t from_system = 0;
+  uint16_t from_user = 0;
+  uint16_t destination_system = 0;  // e-mail index: always 0
+  uint16_t destination_user = 0;    // e-mail index
+  uint32_t serial = 0;              // sub index: overlays the destination
+  bool sub_layout = false;          // serial at 87 instead of destination
+  uint32_t timestamp = 0;
+  TextLocator locator;
+};
+
+using HeaderBytes = std::array<uint8_t, kHeaderRecordSize>;
+
+HeaderBytes EncodeHeaderRecord(const HeaderRecord& record);
+// Decodes the fields; the title is read up to its NUL. The tail values are
+// taken as the flags say (e-mail layout: 0x02 and 0x04; sub layout: 0x20).
+HeaderRecord DecodeHeaderRecord(const uint8_t* bytes, bool sub_layout);
+
+// The room the title proper has in front of the tail (80, 79, 78 or 77).
+size_t TitleRoom(bool has_method, bool has_network_index);
+
+void EncodeLocator(const TextLocator& locator, uint8_t* bytes);
+TextLocator DecodeLocator(const uint8_t* bytes);
+
+#endif  // NETMAIL_MAILSORT_DELIVERY_HEADER_RECORD_H_

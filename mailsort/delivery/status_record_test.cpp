@@ -1,0 +1,94 @@
+#include "mailsort/delivery/status_record.h"
+
+#include "common/byte_order.h"
+#include "common/file_routines.h"
+#include "common/run_values.h"
+#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/delivery/sub_cache_state.h"
+
+namespace {
+
+using StatusRecordTest = DeliveryTest;
+
+void PutOnDisk(const testing_support::Installation& board, size_t offset, uint32_t value,
+               int width) {
+  std::string bytes = testing_support::ReadWholeFile(board.data_dir + "STATUS.DAT");
+  auto* p = reinterpret_cast<uint8_t*>(bytes.data()) + offset;
+  if (width == 1) *p = static_cast<uint8_t>(value);
+  if (width == 2) PutU16(p, static_cast<uint16_t>(value));
+  if (width == 4) PutU32(p, value);
+  testing_support::WriteWholeFile(board.data_dir + "STATUS.DAT", bytes);
+}
+
+TEST_F(StatusRecordTest, SingleInstanceCountsInMemoryUntilSaved) {
+  CountInStatus(kStatusMailCount);
+  CountInStatus(kStatusMailCount);
+  EXPECT_EQ(StatusU16(kStatusMailCount), 2);
+  EXPECT_EQ(StatusFieldOnDisk(kStatusMailCount), 0);  // a crash now leaves the disk as it was
+  SaveStatus();
+  EXPECT_EQ(StatusFieldOnDisk(kStatusMailCount), 2);
+  EXPECT_EQ(ReadData("STATUS.DAT").size(), kStatusRecordSize);
+}
+
+TEST_F(StatusRecordTest, MultiInstanceRereadsAndWritesAroundEveryChange) {
+  CurrentRun().multi_instance = true;
+  PutOnDisk(*board, kStatusMailCount, 100, 2);
+  PutOnDisk(*board, kStatusMessageSerial, 5000, 4);
+  CountInStatus(kStatusMailCount);
+  EXPECT_EQ(StatusFieldOnDisk(kStatusMailCount), 101);
+  EXPECT_EQ(TakeMessageSerial(), 5000u);
+  EXPECT_EQ(StatusU32(kStatusMessageSerial), 5001u);
+  const std::string disk = ReadData("STATUS.DAT");
+  EXPECT_EQ(GetU32(reinterpret_cast<const uint8_t*>(disk.data()) + kStatusMessageSerial), 5001u);
+  // The lock is released: another program can open the file.
+  const int handle = ShareOpen(Data("STATUS.DAT"));
+  EXPECT_GE(handle, 1);
+  CloseFile(handle);
+}
+
+TEST_F(StatusRecordTest, RefreshMarksTheSubCacheOnlyForSerialOrChangeCounter) {
+  CurrentRun().multi_instance = true;
+  struct Case {
+    size_t offset;
+    int width;
+    bool stale;
+  } cases[] = {
+      {kStatusMessageSerial, 4, true},
+      {kStatusChangeCounter, 1, true},
+      {kStatusMailCount, 2, false},
+      {66, 1, false},
+  };
+  uint32_t value = 1;
+  for (const Case& c : cases) {
+    SubIndexCacheState() = SubCacheState::kCurrent;
+    PutOnDisk(*board, c.offset, value++, c.width);
+    PeekStatus();
+    EXPECT_EQ(SubIndexCacheState() == SubCacheState::kStatusChanged, c.stale) << c.offset;
+  }
+}
+
+TEST_F(StatusRecordTest, PeekIsNothingInSingleInstanceMode) {
+  PutOnDisk(*board, kStatusMailCount, 7, 2);
+  PeekStatus();
+  LockStatus();
+  UnlockStatus();
+  EXPECT_EQ(StatusU16(kStatusMailCount), 0);
+  EXPECT_EQ(StatusFieldOnDisk(kStatusMailCount), 7);
+}
+
+TEST_F(StatusRecordTest, MissingStatusFileKeepsTheRecordInMemory) {
+  CurrentRun().multi_instance = true;
+  PlatformDelete(Data("STATUS.DAT"));
+  CountInStatus(kStatusFeedbackCount);
+  CountInStatus(kStatusFeedbackCount);
+  EXPECT_EQ(StatusU16(kStatusFeedbackCount), 2);
+  EXPECT_FALSE(PlatformFileExists(Data("STATUS.DAT")));
+}
+
+TEST_F(StatusRecordTest, CountersWrap) {
+  PutU16(CurrentRun().status.data() + kStatusPostCount, 0xFFFF);
+  CountInStatus(kStatusPostCount);
+  EXPECT_EQ(StatusU16(kStatusPostCount), 0);
+}
+
+}  // namespace

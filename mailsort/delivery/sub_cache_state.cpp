@@ -1,0 +1,6 @@
+#include "mailsort/delivery/sub_cache_state.h"
+
+SubCacheState& SubIndexCacheState() {
+  static SubCacheState state = SubCacheState::kCurrent;
+  return state;
+}

@@ -1,0 +1,133 @@
+#include "mailsort/delivery/text_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/file_routines.h"
+#include "common/log_console.h"
+#include "common/platform_positioned_io.h"
+#include "common/run_values.h"
+#include "mailsort/delivery/block_file.h"
+#include "mailsort/delivery/status_record.h"
+
+namespace {
+
+// Free blocks of the loaded section, ascending, as soon as needed of them
+// are found; fewer when the section has fewer.
+std::vector<uint16_t> CollectFreeBlocks(const BlockFile& file, uint32_t needed) {
+  std::vector<uint16_t> blocks;
+  // Most sections met on the way are full: count first, cheaply, and only
+  // collect from a section that can take the text.
+  uint32_t free_count = 0;
+  for (uint32_t i = 1; i < kBlocksPerSection; ++i) free_count += file.table[i] == 0;
+  if (free_count < needed) return blocks;
+  blocks.reserve(needed);
+  for (uint32_t i = 1; i < kBlocksPerSection && blocks.size() < needed; ++i) {
+    if (file.table[i] == 0) blocks.push_back(static_cast<uint16_t>(i));
+  }
+  return blocks;
+}
+
+// Writes the text into the blocks, one write per run of adjacent blocks;
+// the tail of the last block is zero.
+void WriteBlocks(BlockFile* file, const std::vector<uint16_t>& blocks, const uint8_t* text,
+                 uint32_t length) {
+  const uint32_t section = static_cast<uint32_t>(file->loaded);
+  std::vector<uint8_t> run;
+  size_t first = 0;
+  while (first < blocks.size()) {
+    size_t last = first;
+    while (last + 1 < blocks.size() && blocks[last + 1] == blocks[last] + 1) ++last;
+    const uint32_t count = static_cast<uint32_t>(last - first + 1);
+    run.assign(static_cast<size_t>(count) * kBlockSize, 0);
+    const uint32_t from = static_cast<uint32_t>(first) * kBlockSize;
+    std::memcpy(run.data(), text + from, std::min<uint32_t>(length - from, run.size()));
+    const int64_t offset = BlockOffset(section, blocks[first]);
+    PlatformWriteAt(file->handle, offset, run.data(), run.size());
+    first = last + 1;
+  }
+}
+
+bool StoreInBlockFile(const uint8_t* text, uint32_t length, TextLocator* locator,
+                      const std::string& area) {
+  locator->text_ref = 0;
+  if (length == 0) return true;
+  const uint32_t needed = static_cast<uint32_t>((static_cast<uint64_t>(length) + 511) / 512);
+  if (needed >= kBlocksPerSection) return false;
+  BlockFile file;
+  if (!OpenBlockFile(area, &file)) return false;
+  bool stored = false;
+  for (uint32_t k = 0; k < kSectionCount && !stored; ++k) {
+    LoadSection(&file, k);
+    const std::vector<uint16_t> blocks = CollectFreeBlocks(file, needed);
+    if (blocks.size() < needed) continue;
+    WriteBlocks(&file, blocks, text, length);
+    for (size_t j = 0; j < blocks.size(); ++j) {
+      file.table[blocks[j]] = j + 1 < blocks.size() ? blocks[j + 1] : kLastBlock;
+    }
+    SaveSection(&file);
+    locator->text_ref = k * kBlocksPerSection + blocks[0];
+    stored = true;
+  }
+  CloseBlockFile(&file);
+  return stored;
+}
+
+bool StoreInFile(const std::string& path, const uint8_t* text, uint32_t length) {
+  const int handle = ShareOpen(path, ShareExtra::kCreateTruncate);
+  if (handle < 1) return false;
+  const uint32_t written = length > 0 ? BlockTransfer(handle, const_cast<uint8_t*>(text), 1,
+                                                      length, true)
+                                      : 0;
+  CloseFile(handle);
+  return written == length;
+}
+
+}  // namespace
+
+std::string OwnFilePath(uint8_t storage_type, uint32_t serial, const std::string& area) {
+  std::string path = CurrentRun().text_directory;
+  if (storage_type == 1) path += area + "\\";
+  return path + Format("%x", serial);
+}
+
+bool StoreText(const uint8_t* text, uint32_t length, TextLocator* locator,
+               const std::string& area) {
+  switch (locator->storage_type) {
+    case 0:
+    case 1:
+      locator->text_ref = TakeMessageSerial();
+      return StoreInFile(OwnFilePath(locator->storage_type, locator->text_ref, area), text,
+                         length);
+    case 2:
+      return StoreInBlockFile(text, length, locator, area);
+    case 255:
+      return StoreInFile(area, text, length);
+    default:
+      ConsoleWrite(Format("Illegal storage type of %u on save!", locator->storage_type));
+      return false;
+  }
+}
+
+void DeleteText(const TextLocator& locator, const std::string& area) {
+  if (locator.storage_type == 0 || locator.storage_type == 1) {
+    PlatformDelete(OwnFilePath(locator.storage_type, locator.text_ref, area));
+    return;
+  }
+  if (locator.storage_type != 2) return;
+  const uint32_t section = locator.text_ref / kBlocksPerSection;
+  uint32_t block = locator.text_ref % kBlocksPerSection;
+  if (block == 0 || section >= kSectionCount) return;
+  BlockFile file;
+  if (!OpenBlockFile(area, &file)) return;
+  LoadSection(&file, section);
+  // A chain that loops ends where it meets a block it has already freed.
+  while (block > 0 && block < kBlocksPerSection) {
+    const uint32_t next = file.table[block];
+    file.table[block] = 0;
+    block = next;
+  }
+  SaveSection(&file);
+  CloseBlockFile(&file);
+}

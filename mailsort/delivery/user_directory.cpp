@@ -1,0 +1,149 @@
+#include "mailsort/delivery/user_directory.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/byte_order.h"
+#include "common/file_routines.h"
+#include "common/log_console.h"
+#include "common/platform_positioned_io.h"
+#include "common/run_values.h"
+#include "mailsort/delivery/status_record.h"
+
+namespace {
+
+int g_user_handle = -1;
+bool g_user_missing = false;
+bool g_names_loaded = false;
+std::vector<uint8_t> g_names;  // whole entries only
+
+std::string UsersPath() { return CurrentRun().data_directory + "USER.LST"; }
+
+bool OpenUsers() {
+  if (g_user_handle < 1) g_user_handle = ShareOpen(UsersPath());
+  if (g_user_handle < 1) g_user_handle = -1;
+  return g_user_handle >= 1;
+}
+
+int64_t RecordStart(uint16_t n) {
+  return static_cast<int64_t>(n) * CurrentRun().user_record_length;
+}
+
+// The byte at offset in the buffer, or nullptr when it lies outside.
+uint8_t* FieldAt(size_t offset, size_t width) {
+  std::vector<uint8_t>& buffer = CurrentRun().user_buffer;
+  return offset + width <= buffer.size() ? buffer.data() + offset : nullptr;
+}
+
+uint8_t FoldLetter(uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
+
+std::string EntryName(size_t index) {
+  return GetFixedText(&g_names[index * kNameEntrySize], 31);
+}
+
+}  // namespace
+
+void ReadUser(uint16_t n) {
+  g_user_missing = false;
+  if (!OpenUsers()) {
+    g_user_missing = true;
+    return;
+  }
+  // Nothing to read at the record's start means the file is not longer than
+  // n * record length: the user does not exist.
+  std::vector<uint8_t>& buffer = CurrentRun().user_buffer;
+  const int64_t got = PlatformReadAt(g_user_handle, RecordStart(n), buffer.data(), buffer.size());
+  if (got <= 0) {
+    g_user_missing = true;
+    return;
+  }
+  std::fill(buffer.begin() + got, buffer.end(), 0);
+}
+
+void WriteUser(uint16_t n) {
+  if (!OpenUsers()) return;
+  const std::vector<uint8_t>& buffer = CurrentRun().user_buffer;
+  PlatformWriteAt(g_user_handle, RecordStart(n), buffer.data(), buffer.size());
+  CloseUsers();
+}
+
+void CloseUsers() { g_user_handle = CloseFile(g_user_handle); }
+
+bool UserMissing() { return g_user_missing; }
+
+bool UserDeleted() {
+  const uint8_t* status = FieldAt(CurrentRun().user_status_offset, 1);
+  return status != nullptr && (*status & 1) != 0;
+}
+
+void AddWaitingMail() {
+  if (uint8_t* count = FieldAt(CurrentRun().waiting_mail_offset, 1)) ++*count;
+}
+
+uint8_t WaitingMail() {
+  const uint8_t* count = FieldAt(CurrentRun().waiting_mail_offset, 1);
+  return count != nullptr ? *count : 0;
+}
+
+int NoticeFlagsOffset() {
+  const RunValues& run = CurrentRun();
+  const int setting = run.notice_flags_setting;
+  if (setting > 0 && setting + 2 <= run.user_record_length) return setting;
+  if (run.user_record_length == 832) return 800;
+  return -1;
+}
+
+bool LoadNameIndex() {
+  if (g_names_loaded) return true;
+  const std::string path = CurrentRun().data_directory + "NAMES.LST";
+  const int handle = ReadOnlyOpen(path);
+  if (handle < 1) {
+    ConsoleWrite(Format("\n%s NOT FOUND.\n", path.c_str()));
+    return false;
+  }
+  const int64_t length = PlatformLength(handle);
+  const uint32_t count = length > 0 ? static_cast<uint32_t>(length / kNameEntrySize) : 0;
+  g_names.assign(static_cast<size_t>(count) * kNameEntrySize, 0);
+  const uint32_t got = BlockTransfer(handle, g_names.data(), kNameEntrySize, count, false);
+  g_names.resize(got / kNameEntrySize * kNameEntrySize);
+  CloseFile(handle);
+  g_names_loaded = true;
+  return true;
+}
+
+void ReleaseNameIndex() {
+  g_names.clear();
+  g_names.shrink_to_fit();
+  g_names_loaded = false;
+}
+
+bool NameIndexLoaded() { return g_names_loaded; }
+
+int CompareUserNames(const std::string& a, const std::string& b) {
+  for (size_t i = 0;; ++i) {
+    const uint8_t x = i < a.size() ? FoldLetter(static_cast<uint8_t>(a[i])) : 0;
+    const uint8_t y = i < b.size() ? FoldLetter(static_cast<uint8_t>(b[i])) : 0;
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+}
+
+uint16_t FindUserByName(const std::string& name) {
+  if (!g_names_loaded) return 0;
+  const size_t loaded = g_names.size() / kNameEntrySize;
+  size_t low = 0;
+  size_t high = std::min<size_t>(StatusU16(kStatusUserCount), loaded);
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    const int order = CompareUserNames(name, EntryName(middle));
+    if (order == 0) return GetU16(&g_names[middle * kNameEntrySize + 31]);
+    if (order < 0) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return 0;
+}

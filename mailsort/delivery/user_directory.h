@@ -1,0 +1,65 @@
+// The board's users: USER.LST and the name index NAMES.LST (data directory).
+//
+// USER.LST: one record per user number, record n at n * record length. The
+// length and the positions of the three fields used here come from
+// CONFIG.DAT (CurrentRun()): waiting_mail (u8, e-mail waiting, wraps at 256),
+// user_status (u8, bit 0: deleted) and notice_flags (u16, bit 0x20: a short
+// notice waits). Every other byte is the board's and is written back as read.
+// The file is only ever opened deny-all; ReadUser leaves it open so that the
+// following WriteUser completes a locked read-modify-write.
+//
+// NAMES.LST: 33-byte entries, no header, sorted by FindUserByName's order:
+//   0   31 bytes  user name, NUL-terminated
+//   31  u16       user number
+//
+// Called by the e-mail and notice handlers, by the dispatcher (LoadNameIndex
+// before a message addressed by name) and by the frame (ReleaseNameIndex
+// before a decoder program runs).
+#ifndef NETMAIL_MAILSORT_DELIVERY_USER_DIRECTORY_H_
+#define NETMAIL_MAILSORT_DELIVERY_USER_DIRECTORY_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+inline constexpr size_t kNameEntrySize = 33;
+inline constexpr uint16_t kNoticeWaitingFlag = 0x20;
+
+// Reads record n into CurrentRun().user_buffer. UserMissing() is true
+// afterwards when USER.LST cannot be opened or is not longer than
+// n * record length; then nothing is read. A record cut short by the end of
+// the file reads as zeros beyond the end.
+void ReadUser(uint16_t n);
+// Writes the buffer as record n and closes USER.LST. Nothing is written when
+// the file cannot be opened.
+void WriteUser(uint16_t n);
+void CloseUsers();
+bool UserMissing();
+
+// Fields of the record in the buffer. A field whose configured position lies
+// outside the record reads as 0 and is never written.
+bool UserDeleted();
+void AddWaitingMail();
+uint8_t WaitingMail();
+// The offset of the notice_flags word, or -1 when the record has none: the
+// configured offset when it is above 0 and the word fits in the record;
+// otherwise 800 when records are 832 bytes long; otherwise none.
+int NoticeFlagsOffset();
+
+// Loads NAMES.LST (read-only, whole) unless it is loaded. Returns false when
+// it cannot be opened: "\n%s NOT FOUND.\n" has then been printed and the
+// caller ends the program with status 0.
+bool LoadNameIndex();
+void ReleaseNameIndex();
+bool NameIndexLoaded();
+
+// The user number of the entry whose name equals name, or 0. Binary search
+// over the first user_count entries of the status record (never more than
+// are loaded). Letters a-z compare as A-Z; other bytes by unsigned value.
+uint16_t FindUserByName(const std::string& name);
+
+// The comparison the search uses: <0, 0, >0. A name ends at its NUL or at
+// its end.
+int CompareUserNames(const std::string& a, const std::string& b);
+
+#endif  // NETMAIL_MAILSORT_DELIVERY_USER_DIRECTORY_H_

@@ -1,0 +1,49 @@
+#include "mailsort/dispatch_table.h"
+
+#include "mailsort/delivery/email_delivery.h"
+
+DispatchResult LeaveForLaterHandler(const NetMessageHeader&) { return DispatchResult::kKeep; }
+
+DispatchResult HandleMailToUser(uint16_t user, NetMessageHeader* header, std::string* body) {
+  DeliverMail(user, *header, body);
+  return DispatchResult::kMark;
+}
+
+DispatchResult HandleMailByName(NetMessageHeader* header, std::string* body) {
+  DeliverMailByName(*header, body);
+  return DispatchResult::kMark;
+}
+
+DispatchResult HandleNotice(uint16_t user, const std::string& text) {
+  LeaveNotice(user, 0, text);
+  return DispatchResult::kMark;
+}
+
+DispatchResult HandlePost(NetMessageHeader* header, std::string*, const std::string&) {
+  return LeaveForLaterHandler(*header);
+}
+
+DispatchResult HandleNetUpdate(NetMessageHeader* header, std::string*) {
+  return LeaveForLaterHandler(*header);
+}
+
+DispatchResult HandleLinktool(NetMessageHeader* header, std::string*) {
+  return LeaveForLaterHandler(*header);
+}
+
+DispatchResult HandleListFile(NetMessageHeader* header, std::string*) {
+  return LeaveForLaterHandler(*header);
+}
+
+DispatchResult HandleSubRequestMessage(NetMessageHeader* header, std::string*,
+                                       const std::string&) {
+  return LeaveForLaterHandler(*header);
+}
+
+DispatchResult HandleSubsInfo(NetMessageHeader* header, std::string*) {
+  return LeaveForLaterHandler(*header);
+}
+
+DispatchResult HandleExternalType(NetMessageHeader* header, std::string*) {
+  return LeaveForLaterHandler(*header);
+}

@@ -1,0 +1,130 @@
+#include "mailsort/dispatcher.h"
+
+#include <cstring>
+
+#include "common/byte_order.h"
+#include "common/log_console.h"
+#include "common/run_values.h"
+#include "mailsort/body_decoding.h"
+#include "mailsort/dispatch_table.h"
+#include "mailsort/refusal_log.h"
+#include "mailsort/delivery/status_record.h"
+#include "mailsort/delivery/user_directory.h"
+
+namespace {
+
+constexpr size_t kSubTypeTextMax = 7;
+constexpr size_t kShortMessageMax = 80;
+constexpr size_t kLinktoolSwitchOffset = 98;  // u16 in the status record
+
+DispatchResult Refuse(const NetMessageHeader& header, int code) {
+  ErrorLine(header, code);
+  return DispatchResult::kMark;
+}
+
+// Mail to all sysops (1/0 and 14/0) goes to user 1 and is noted in the log.
+DispatchResult MailToAllSysops(NetMessageHeader* header, std::string* body, const char* line) {
+  if (HandleMailToUser(1, header, body) == DispatchResult::kKeep) return DispatchResult::kKeep;
+  LogLine(line);
+  return DispatchResult::kMark;
+}
+
+DispatchResult ShortMessage(const NetMessageHeader& h, const std::string& body) {
+  const std::string text = ShortMessageText(body);
+  if (CurrentRun().this_system == 1 && text.compare(0, 3, "###") == 0) {
+    LogLine(Format("MR: From #%u @%u to #%u: '%s'\r\n", h.from_user, h.from_system, h.to_user,
+                   text.c_str()));
+    return DispatchResult::kMark;
+  }
+  LogLine(Format("M: From #%u @%u to #%u: '%s'\r\n", h.from_user, h.from_system, h.to_user,
+                 text.c_str()));
+  return HandleNotice(h.to_user, text);
+}
+
+// Main types 16 to 19 with minor type 0, and 26, carry their sub type text
+// in front of the body; the rest of the body follows it. A body shorter than
+// its text leaves an empty rest.
+std::string SplitSubTypeText(NetMessageHeader* h, std::string* body) {
+  size_t rest = 0;
+  const std::string text = TakeSubTypeText(*body, &rest);
+  body->erase(0, rest < body->size() ? rest : body->size());
+  h->length = h->length >= rest ? h->length - static_cast<uint32_t>(rest) : 0;
+  return text;
+}
+
+}  // namespace
+
+std::string TakeSubTypeText(const std::string& body, size_t* rest_offset) {
+  const size_t n = strnlen(body.c_str(), kSubTypeTextMax);
+  *rest_offset = n + 1;
+  return body.substr(0, n);
+}
+
+std::string ShortMessageText(const std::string& body) {
+  std::string text(body.c_str());
+  if (text.size() > kShortMessageMax) text.resize(kShortMessageMax);
+  return text;
+}
+
+DispatchResult Dispatch(DispatchState* state, NetMessageHeader* h, std::string* body) {
+  if (h->main_type == kProcessedType) return DispatchResult::kMark;
+  ++state->messages_done;
+  if (h->method != 0 && !DecodeBody(h, body)) return DispatchResult::kMark;
+  ConsoleWrite(Format("  Analyzing #%u/%u,  Type=%u/%u          \r", state->messages_done,
+                      state->messages_total, h->main_type, h->minor_type));
+  if (h->main_type == 2 && IsBlockedSender(state->tracker, h->from_user, h->from_system)) {
+    return Refuse(*h, kTooMuchMail);
+  }
+
+  const RunValues& run = CurrentRun();
+  switch (h->main_type) {
+    case 1:
+      if (h->method != 1) return Refuse(*h, kBadMethod);
+      if (h->minor_type == 0) return MailToAllSysops(h, body, "+Got mail-to-all-sysops\r\n");
+      if (h->minor_type <= 9) return HandleNetUpdate(h, body);
+      return Refuse(*h, kUnknownType);
+    case 2:
+      return HandleMailToUser(h->to_user, h, body);
+    case 3:
+    case 5:
+      return HandlePost(h, body, "");
+    case 26: {
+      const std::string text = SplitSubTypeText(h, body);
+      return HandlePost(h, body, text);
+    }
+    case 6:
+    case 27:
+      return HandleExternalType(h, body);
+    case 7:
+      // Without the name index (no memory for it) the mail cannot be
+      // resolved now; it stays for a later run rather than being dropped.
+      if (!NameIndexLoaded()) return DispatchResult::kKeep;
+      return HandleMailByName(h, body);
+    case 8:
+      if (GetU16(run.status.data() + kLinktoolSwitchOffset) == 0) return Refuse(*h, kUnwanted);
+      return HandleLinktool(h, body);
+    case 9:
+    case 11:
+    case 12:
+      return HandleListFile(h, body);
+    case 14:
+      if (h->method < 257 || h->method > 511) return Refuse(*h, kBadMethod);
+      if (h->minor_type != 0) return Refuse(*h, kUnknownType);
+      return MailToAllSysops(h, body, "+Got mail-to-all-group-sysops\r\n");
+    case 15:
+      return ShortMessage(*h, *body);
+    case 16:
+    case 17:
+    case 18:
+    case 19: {
+      std::string text;
+      if (h->minor_type == 0) text = SplitSubTypeText(h, body);
+      return HandleSubRequestMessage(h, body, text);
+    }
+    case 20:
+      if (h->minor_type > 1) return DispatchResult::kMark;
+      return HandleSubsInfo(h, body);
+    default:
+      return Refuse(*h, kUnknownType);
+  }
+}

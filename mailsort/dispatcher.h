@@ -1,0 +1,36 @@
+// The dispatcher: acts on one message of LOCAL.NET by its main type, after
+// decoding an encoded body and applying the too-much-mail rule. Every
+// refusal is one numbered line in the log (refusal_log.h).
+#ifndef NETMAIL_MAILSORT_DISPATCHER_H_
+#define NETMAIL_MAILSORT_DISPATCHER_H_
+
+#include <cstdint>
+#include <string>
+
+#include "common/net_message.h"
+#include "mailsort/burst_tracker.h"
+#include "mailsort/dispatch_result.h"
+
+// Counters and tracker of one run, kept by the frame.
+struct DispatchState {
+  uint32_t messages_total = 0;  // unprocessed messages the first pass found
+  uint32_t messages_done = 0;   // messages handed to Dispatch so far
+  BurstTracker tracker;         // complete before the second pass starts
+};
+
+// Handles one message. header is the frame's copy (the dispatcher may change
+// it); body holds exactly header->length bytes and may be replaced. Returns
+// whether the frame marks the message processed. Messages already marked
+// (main_type 0xFFFF) return kMark at once.
+DispatchResult Dispatch(DispatchState* state, NetMessageHeader* header, std::string* body);
+
+// The sub type text at the start of a body: at most 7 characters, ending at
+// a NUL. *rest_offset receives the text's length + 1, where the body proper
+// begins.
+std::string TakeSubTypeText(const std::string& body, size_t* rest_offset);
+
+// The text of a short message as logged and stored: up to the first NUL of
+// the body, at most 80 characters.
+std::string ShortMessageText(const std::string& body);
+
+#endif  // NETMAIL_MAILSORT_DISPATCHER_H_

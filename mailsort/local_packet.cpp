@@ -1,0 +1,126 @@
+#include "mailsort/local_packet.h"
+
+#include <string>
+
+#include "common/file_routines.h"
+#include "common/log_console.h"
+#include "common/platform_positioned_io.h"
+#include "mailsort/memory_budget.h"
+#include "mailsort/packet_recovery.h"
+#include "mailsort/refusal_log.h"
+#include "mailsort/delivery/status_record.h"
+#include "mailsort/delivery/user_directory.h"
+
+namespace {
+
+// Reads the header at offset; bytes missing at the end of the file read as
+// 0. *whole (when given) tells whether all 24 bytes were there.
+NetMessageHeader ReadHeaderOrZeros(int handle, uint64_t offset, bool* whole = nullptr) {
+  uint8_t bytes[kHeaderSize] = {};
+  const int64_t got = PlatformReadAt(handle, static_cast<int64_t>(offset), bytes, kHeaderSize);
+  if (whole != nullptr) *whole = got == kHeaderSize;
+  return DecodeHeader(bytes);
+}
+
+// Writes the processed mark into the header at offset: the header as read,
+// main_type replaced, in one positioned write.
+void MarkProcessedAt(int handle, uint64_t offset, NetMessageHeader header) {
+  header.main_type = kProcessedType;
+  uint8_t bytes[kHeaderSize];
+  EncodeHeader(header, bytes);
+  PlatformWriteAt(handle, static_cast<int64_t>(offset), bytes, kHeaderSize);
+}
+
+uint64_t MessageSpan64(const NetMessageHeader& h) {
+  return kHeaderSize + 2ull * h.list_count + h.length;
+}
+
+uint64_t FileLength(int handle) {
+  const int64_t length = PlatformLength(handle);
+  return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
+
+}  // namespace
+
+FirstPassResult FirstPass(int handle, DispatchState* state) {
+  FirstPassResult result;
+  uint64_t length = FileLength(handle);
+  uint64_t offset = 0;
+  uint64_t previous_offset = 0;
+  uint64_t last_header = 0;
+  bool first_step = true;
+  state->messages_total = 0;
+  while (offset < length) {
+    const uint64_t o = offset;
+    if (!first_step) previous_offset = last_header;
+    first_step = false;
+    last_header = o;
+
+    bool whole = false;
+    const NetMessageHeader h = ReadHeaderOrZeros(handle, o, &whole);
+    ++result.header_reads;
+    offset = o + MessageSpan64(h);
+    if (h.main_type != kProcessedType) ++state->messages_total;
+    const bool plausible = IsHeaderValid(h);
+    if (whole && plausible && offset <= length) {
+      FeedBurstTracker(&state->tracker, h);
+      continue;
+    }
+    // An implausible header was reached through the length of the message
+    // before it, so that message is replaced. A packet cut short in its last
+    // message (a plausible header whose message runs past the end, or a
+    // header that is not whole) is damaged only there: replacing that
+    // message keeps the intact one before it.
+    const uint64_t repair_at = (plausible || !whole) ? o : previous_offset;
+    const bool repaired = RecoverPacket(handle, static_cast<uint32_t>(repair_at));
+    length = FileLength(handle);
+    offset = repaired ? repair_at : length + 1;
+  }
+  result.ended_exactly = offset == length;
+  if (!result.ended_exactly) ConsoleWrite("Error.\n");
+  return result;
+}
+
+SecondPassEnd SecondPass(int handle, DispatchState* state) {
+  SecondPassEnd end = SecondPassEnd::kAllMarked;
+  const uint64_t length = FileLength(handle);
+  uint64_t offset = 0;
+  while (offset < length) {
+    const uint64_t h_offset = offset;
+    const NetMessageHeader header = ReadHeaderOrZeros(handle, h_offset);
+    if (header.main_type == 7) {
+      if (!LoadNameIndex()) return SecondPassEnd::kStopProgram;
+    } else if (header.method != 0 && NameIndexLoaded()) {
+      ReleaseNameIndex();
+    }
+    offset += kHeaderSize + 2ull * header.list_count;
+    // Processed messages and fillers are never dispatched, so their bodies
+    // are stepped over rather than read.
+    if (header.main_type == kProcessedType) {
+      offset += header.length;
+      continue;
+    }
+    if (!CanHold(static_cast<uint64_t>(header.length) + 10)) {
+      ErrorLine(header, kOutOfMemory);
+      offset += header.length;
+      end = SecondPassEnd::kSomeKept;
+      continue;
+    }
+    std::string body(header.length, '\0');
+    if (!body.empty()) {
+      PlatformReadAt(handle, static_cast<int64_t>(offset), body.data(), body.size());
+    }
+
+    NetMessageHeader copy = header;
+    const DispatchResult result = Dispatch(state, &copy, &body);
+    body = std::string();
+
+    offset += header.length;
+    if (result == DispatchResult::kMark) {
+      MarkProcessedAt(handle, h_offset, header);
+    } else {
+      end = SecondPassEnd::kSomeKept;
+    }
+  }
+  return end;
+}

@@ -1,0 +1,38 @@
+// The two passes over LOCAL.NET.
+//
+// The first pass checks every header, repairs the packet in place where a
+// header is implausible or a message runs past the end of the file, counts
+// the unprocessed messages and feeds the burst tracker. It reads only the
+// 24-byte headers and steps over lists and bodies.
+//
+// The second pass reads one body at a time, hands a copy of the header and
+// the body to the dispatcher, and marks the message processed in place
+// (main_type 0xFFFF) before the next one is read, so a run cut short can
+// simply be started again.
+#ifndef NETMAIL_MAILSORT_LOCAL_PACKET_H_
+#define NETMAIL_MAILSORT_LOCAL_PACKET_H_
+
+#include <cstdint>
+
+#include "mailsort/dispatcher.h"
+
+struct FirstPassResult {
+  bool ended_exactly = true;  // the walk landed on the end of the file
+  uint32_t header_reads = 0;  // headers read (one small read each)
+};
+
+// Runs the first pass on the open packet; fills state->messages_total and
+// state->tracker. Prints "Error.\n" when the walk does not end exactly at
+// the end of the file.
+FirstPassResult FirstPass(int handle, DispatchState* state);
+
+enum class SecondPassEnd {
+  kAllMarked,    // every message is marked: the packet may be deleted
+  kSomeKept,     // some message was left unmarked: keep the packet
+  kStopProgram,  // the name index is missing: stop the program now
+};
+
+// Runs the second pass on the open packet.
+SecondPassEnd SecondPass(int handle, DispatchState* state);
+
+#endif  // NETMAIL_MAILSORT_LOCAL_PACKET_H_

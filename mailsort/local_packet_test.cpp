@@ -1,0 +1,139 @@
+#include "mailsort/local_packet.h"
+
+#include "common/file_routines.h"
+#include "mailsort/frame_test_support.h"
+
+namespace {
+
+using testing_support::BuildPacket;
+using testing_support::MakeMessage;
+using testing_support::PacketMessage;
+using testing_support::ParsePacket;
+using testing_support::ReadWholeFile;
+using testing_support::WriteWholeFile;
+
+class LocalPacketTest : public FrameTest {
+ protected:
+  void Write(const std::string& bytes) { WriteWholeFile(dir_ + "LOCAL.NET", bytes); }
+  std::string Bytes() { return ReadWholeFile(dir_ + "LOCAL.NET"); }
+
+  FirstPassResult RunFirstPass(DispatchState* state) {
+    const int handle = ShareOpen(dir_ + "LOCAL.NET");
+    const FirstPassResult result = FirstPass(handle, state);
+    CloseFile(handle);
+    return result;
+  }
+  SecondPassEnd RunSecondPass(DispatchState* state) {
+    const int handle = ShareOpen(dir_ + "LOCAL.NET");
+    const SecondPassEnd end = SecondPass(handle, state);
+    CloseFile(handle);
+    return end;
+  }
+};
+
+PacketMessage Refused(uint16_t id, const std::string& body = "") {
+  return MakeMessage(4, 0, body, 1, 2, id);
+}
+
+TEST_F(LocalPacketTest, FirstPassCountsUnprocessedMessagesAndReadsOnlyHeaders) {
+  PacketMessage marked = Refused(2, "done");
+  marked.header.main_type = 0xFFFF;
+  PacketMessage listed = Refused(3, "with list");
+  listed.header.to_system = 0;
+  listed.header.list_count = 3;
+  listed.list = {7, 8, 9};
+  Write(BuildPacket({Refused(1, "a"), marked, listed}));
+  DispatchState state;
+  const FirstPassResult result = RunFirstPass(&state);
+  EXPECT_TRUE(result.ended_exactly);
+  EXPECT_EQ(result.header_reads, 3u);
+  EXPECT_EQ(state.messages_total, 2u);
+}
+
+TEST_F(LocalPacketTest, SecondHeaderImplausibleReplacesTheFirstMessage) {
+  std::string bytes = BuildPacket({Refused(1, "first"), Refused(2, "second")});
+  bytes[24 + 5 + 12] = '\x20';  // list_count 0x1020 in the second header
+  bytes[24 + 5 + 13] = '\x10';
+  Write(bytes);
+  DispatchState state;
+  EXPECT_TRUE(RunFirstPass(&state).ended_exactly);
+  const auto messages = ParsePacket(Bytes());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].header.main_type, 0xFFFF);
+  EXPECT_EQ(messages[0].header.length, bytes.size() - 24);
+  EXPECT_EQ(Log(), "! Recovered local net packet by skipping last 35 bytes.\r\n");
+}
+
+TEST_F(LocalPacketTest, EveryCutOfTheLastMessageEndsInAValidChain) {
+  // Cut the packet at every length inside its last message (header and
+  // body): the first pass always ends, exactly at the end of the file, and
+  // the messages before the cut stay intact.
+  const std::string head = BuildPacket({Refused(1, "one"), Refused(2, "two")});
+  const std::string last = BuildPacket({Refused(3, std::string(40, 'q'))});
+  for (size_t keep = 1; keep < last.size(); ++keep) {
+    Write(head + last.substr(0, keep));
+    DispatchState state;
+    EXPECT_TRUE(RunFirstPass(&state).ended_exactly) << keep;
+    const std::string after = Bytes();
+    EXPECT_EQ(after.substr(0, head.size()), head) << keep;
+    bool well_formed = false;
+    const auto messages = ParsePacket(after, &well_formed);
+    EXPECT_TRUE(well_formed) << keep;
+    ASSERT_EQ(messages.size(), 3u) << keep;
+    EXPECT_EQ(messages[2].header.main_type, 0xFFFF) << keep;
+    LogClose();
+  }
+}
+
+TEST_F(LocalPacketTest, FailedRepairPrintsErrorAndSecondPassWalksThePacketAsItStands) {
+  SetBufferLimitForTesting(100);
+  std::string bytes = BuildPacket({Refused(1, "one")}) +
+                      BuildPacket({MakeMessage(2, 0, std::string(200, 'z'))});
+  bytes[27 + 18] = '\x00';  // length 0x00010000 in the second header
+  bytes[27 + 19] = '\x00';
+  bytes[27 + 20] = '\x01';
+  Write(bytes);
+  DispatchState state;
+  EXPECT_FALSE(RunFirstPass(&state).ended_exactly);
+  EXPECT_EQ(Bytes(), bytes) << "nothing repaired";
+  EXPECT_EQ(RunSecondPass(&state), SecondPassEnd::kSomeKept);
+  EXPECT_EQ(Log(),
+            "4 Unknown message type 4/0 to #1 from #1 @2\r\n"
+            "8 Out of memory for type 2/0 from #1 @2\r\n");
+  const auto messages = ParsePacket(Bytes());
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages[0].header.main_type, 0xFFFF);
+  EXPECT_EQ(Bytes().substr(27 + 8, 2), std::string("\x02\x00", 2)) << "left unmarked";
+}
+
+TEST_F(LocalPacketTest, SecondPassMarksHandledMessagesAndKeepsOthers) {
+  // A post still waits for its handler: it is left unmarked.
+  PacketMessage post_later = MakeMessage(3, 1, "post", 0, 7, 9);
+  Write(BuildPacket({Refused(1, "a"), post_later, Refused(2)}));
+  DispatchState state;
+  RunFirstPass(&state);
+  EXPECT_EQ(RunSecondPass(&state), SecondPassEnd::kSomeKept);
+  EXPECT_EQ(state.messages_done, 3u);
+  const auto messages = ParsePacket(Bytes());
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].header.main_type, 0xFFFF);
+  EXPECT_EQ(messages[1].header.main_type, 3);
+  EXPECT_EQ(messages[2].header.main_type, 0xFFFF);
+  // Everything but main_type is written back as read.
+  EXPECT_EQ(messages[0].header.from_user, 1);
+  EXPECT_EQ(messages[0].body, "a");
+
+  DispatchState again;
+  RunFirstPass(&again);
+  EXPECT_EQ(again.messages_total, 1u);
+}
+
+TEST_F(LocalPacketTest, AllMarkedAfterSecondPassWhenEveryMessageIsActedOn) {
+  Write(BuildPacket({Refused(1, "a"), Refused(2)}));
+  DispatchState state;
+  RunFirstPass(&state);
+  EXPECT_EQ(RunSecondPass(&state), SecondPassEnd::kAllMarked);
+  for (const auto& m : ParsePacket(Bytes())) EXPECT_EQ(m.header.main_type, 0xFFFF);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "mailsort/number_list.h"
+
+#include "common/file_routines.h"
+#include "mailsort/memory_budget.h"
+
+bool TextContainsNumber(const std::string& text, uint16_t number) {
+  const char* p = text.c_str();
+  while (*p != '\0') {
+    if (*p < '0' || *p > '9') {
+      ++p;
+      continue;
+    }
+    if (static_cast<uint16_t>(ReadDecimal(p)) == number) return true;
+    while (*p >= '0' && *p <= '9') ++p;
+  }
+  return false;
+}
+
+bool ListContainsSystem(const std::string& path, uint16_t system) {
+  const int handle = ReadOnlyOpen(path);
+  if (handle < 1) return false;
+  const int64_t length = PlatformLength(handle);
+  if (length < 0 || !CanHold(static_cast<uint64_t>(length) + 100)) {
+    CloseFile(handle);
+    return false;
+  }
+  std::string text(static_cast<size_t>(length), '\0');
+  const int64_t got = text.empty() ? 0 : PlatformRead(handle, text.data(), text.size());
+  CloseFile(handle);
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return TextContainsNumber(text, system);
+}

@@ -1,0 +1,33 @@
+#include "mailsort/number_list.h"
+
+#include "mailsort/frame_test_support.h"
+
+namespace {
+
+TEST(NumberListTest, TextTable) {
+  struct Case {
+    const char* text;
+    uint16_t number;
+    bool found;
+  } cases[] = {
+      {"12\r\n345\r\n7", 345, true},   {"12\r\n345\r\n7", 34, false},
+      {"@12, @345; x7y", 7, true},     {"1234", 123, false},
+      {"65537", 1, true},              // kept in 16 bits
+      {"", 0, false},                  {"no numbers", 0, false},
+      {"007", 7, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextContainsNumber(c.text, c.number), c.found) << c.text << " " << c.number;
+  }
+}
+
+class ListFileTest : public FrameTest {};
+
+TEST_F(ListFileTest, ReadsTheFileAndTreatsAMissingOneAsEmpty) {
+  testing_support::WriteWholeFile(dir_ + "NGAMES.NET", "1\r\n20\r\n300\r\n");
+  EXPECT_TRUE(ListContainsSystem(dir_ + "ngames.net", 20));
+  EXPECT_FALSE(ListContainsSystem(dir_ + "NGAMES.NET", 2));
+  EXPECT_FALSE(ListContainsSystem(dir_ + "NOTHERE.NET", 1));
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// End-to-end runs of mailsort with real decoder programs as children.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "mailsort/tests/mailsort_e2e_support.h"
+
+namespace mailsort_e2e {
+namespace {
+
+using testing_support::BuildPacket;
+using testing_support::MakeMessage;
+using testing_support::PathExists;
+
+PacketMessage Encoded(uint16_t main_type, uint16_t minor_type, const std::string& body,
+                      uint16_t method) {
+  PacketMessage m = MakeMessage(main_type, minor_type, body, 4, 30, 8);
+  m.header.method = method;
+  return m;
+}
+
+std::string Reversed(std::string text) {
+  std::reverse(text.begin(), text.end());
+  return text;
+}
+
+struct DecodingRun {
+  ProgramResult result;
+  std::vector<std::string> log;
+  std::vector<uint16_t> main_types_after;  // empty when LOCAL.NET was deleted
+};
+
+DecodingRun RunOn(const Installation& inst, const std::vector<PacketMessage>& messages,
+                  const std::vector<std::string>& env = {}) {
+  WriteLocalNet(inst, BuildPacket(messages));
+  DecodingRun run;
+  run.result = RunMailsort(inst, env);
+  run.log = LogBody(inst);
+  bool well_formed = false;
+  for (const PacketMessage& m : LocalMessages(inst, &well_formed)) {
+    run.main_types_after.push_back(m.header.main_type);
+  }
+  EXPECT_FALSE(PathExists(inst.NetDir(0) + "tempde.xxx"));
+  EXPECT_FALSE(PathExists(inst.NetDir(0) + "tempde.hsk"));
+  return run;
+}
+
+TEST(DecodingE2eTest, HandshakeDecoderGivesTheDecodedBodyToTheHandler) {
+  Installation inst;
+  InstallProgram("handshake_decoder", inst.NetDir(0) + "de1.exe");
+  const DecodingRun run = RunOn(inst, {Encoded(15, 0, Reversed("hello sysop"), 1)});
+  EXPECT_EQ(run.log, std::vector<std::string>{"M: From #8 @30 to #4: 'hello sysop'"});
+  EXPECT_EQ(RecordedLines(inst),
+            std::vector<std::string>{"[DE1][" + inst.NetDir(0) + "tempde.xxx][!5A38C35A]"});
+}
+
+TEST(DecodingE2eTest, HandshakeValuesComeFromTheSetting) {
+  Installation inst;
+  InstallProgram("handshake_decoder", inst.NetDir(0) + "DE1");
+  const DecodingRun run = RunOn(inst, {Encoded(15, 0, Reversed("set"), 1)},
+                                {"VARN_HANDSHAKE=ABC:Q:1111:2222:3333"});
+  EXPECT_EQ(run.log, std::vector<std::string>{"M: From #8 @30 to #4: 'set'"});
+  EXPECT_EQ(RecordedLines(inst),
+            std::vector<std::string>{"[DE1][" + inst.NetDir(0) + "tempde.xxx][!11152222]"});
+}
+
+TEST(DecodingE2eTest, OtherMethodsRunTheirDecoderWithoutHandshake) {
+  Installation inst;
+  InstallProgram("upcase_decoder", inst.NetDir(0) + "DE2");
+  const DecodingRun run = RunOn(inst, {Encoded(15, 0, "quiet words", 2)});
+  EXPECT_EQ(run.log, std::vector<std::string>{"M: From #8 @30 to #4: 'QUIET WORDS'"});
+  EXPECT_EQ(RecordedLines(inst),
+            std::vector<std::string>{"[DE2][" + inst.NetDir(0) + "tempde.xxx]"});
+}
+
+TEST(DecodingE2eTest, DecodingFailuresAreRefusedAndMarked) {
+  struct Case {
+    const char* decoder;  // installed as DE<method>, or nullptr
+    uint16_t method;
+    std::vector<std::string> env;
+    std::string line;
+  } cases[] = {
+      {"silent_decoder", 1, {}, "3 Bad method de1 for type 15/0 from #8 @30"},
+      {nullptr, 7, {}, "2 Couldn't run de7 for type 15/0 from #8 @30"},
+      {"upcase_decoder", 3, {"NETMAIL_TEST_DECODED_BYTES=17000000"},
+       "8 Out of memory for type 15/0 from #8 @30"},
+  };
+  for (const Case& c : cases) {
+    Installation inst;
+    if (c.decoder != nullptr) {
+      InstallProgram(c.decoder, inst.NetDir(0) + "DE" + std::to_string(c.method));
+    }
+    const DecodingRun run = RunOn(inst, {Encoded(15, 0, "text", c.method)}, c.env);
+    EXPECT_EQ(run.log, std::vector<std::string>{c.line});
+    EXPECT_TRUE(run.main_types_after.empty()) << c.line << ": packet deleted";
+    EXPECT_EQ(run.result.status, 0);
+  }
+}
+
+TEST(DecodingE2eTest, MethodChecksUseTheMethodAsReceived) {
+  Installation inst;
+  InstallProgram("handshake_decoder", inst.NetDir(0) + "DE1");
+  InstallProgram("upcase_decoder", inst.NetDir(0) + "DE256");
+  InstallProgram("upcase_decoder", inst.NetDir(0) + "DE300");
+  const DecodingRun run =
+      RunOn(inst, {Encoded(1, 12, "x", 1), Encoded(14, 0, "group", 256),
+                   Encoded(14, 0, "group", 300), Encoded(14, 1, "group", 300),
+                   Encoded(1, 0, "all sysops", 1), Encoded(1, 3, "subs", 1)});
+  EXPECT_EQ(run.log, (std::vector<std::string>{
+                         "4 Unknown message type 1/12 to #4 from #8 @30",
+                         "3 Bad method de256 for type 14/0 from #8 @30",
+                         "+Got mail-to-all-group-sysops",
+                         "4 Unknown message type 14/1 to #4 from #8 @30",
+                         "+Got mail-to-all-sysops",
+                     }));
+  // The net update waits for its handler.
+  EXPECT_EQ(run.main_types_after,
+            (std::vector<uint16_t>{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1}));
+  EXPECT_EQ(RecordedLines(inst).size(), 6u) << "every encoded message ran its decoder";
+}
+
+TEST(DecodingE2eTest, DecoderFoundInTheCurrentDirectory) {
+  Installation inst;
+  InstallProgram("upcase_decoder", inst.root + "DE2");
+  const DecodingRun run = RunOn(inst, {Encoded(15, 0, "from root", 2)});
+  EXPECT_EQ(run.log, std::vector<std::string>{"M: From #8 @30 to #4: 'FROM ROOT'"});
+}
+
+}  // namespace
+}  // namespace mailsort_e2e

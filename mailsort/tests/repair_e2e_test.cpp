@@ -1,0 +1,104 @@
+// End-to-end runs of mailsort on damaged packets: the first pass repairs
+// them in place and the second pass dispatches what is intact.
+#include <gtest/gtest.h>
+
+#include "mailsort/tests/mailsort_e2e_support.h"
+
+namespace mailsort_e2e {
+namespace {
+
+using testing_support::BuildPacket;
+using testing_support::MakeMessage;
+
+PacketMessage Refused(uint16_t id, const std::string& body = "") {
+  return MakeMessage(4, 0, body, 1, 2, id);
+}
+
+std::string RefusedLine(uint16_t id) {
+  return "4 Unknown message type 4/0 to #1 from #" + std::to_string(id) + " @2";
+}
+
+// A post (main type 3), which the run leaves unmarked while posts wait for
+// their handler, so that LOCAL.NET stays to be looked at.
+PacketMessage Kept() { return MakeMessage(3, 1, "kept", 0, 7, 9); }
+
+TEST(RepairE2eTest, PacketCutInItsLastMessageLosesOnlyThatMessage) {
+  Installation inst;
+  const std::string intact = BuildPacket({Kept(), Refused(1, "first"), Refused(2, "second")});
+  const std::string cut = BuildPacket({Refused(3, std::string(200, 'z'))});
+  const std::string packet = intact + cut.substr(0, cut.size() - 50);
+  WriteLocalNet(inst, packet);
+  const ProgramResult result = RunMailsort(inst);
+  EXPECT_EQ(result.status, 0);
+
+  const long skipped = static_cast<long>(cut.size() - 50 - 24);
+  const std::string console = VisibleConsole(result.output);
+  EXPECT_NE(console.find("  Attempting recovery @" + std::to_string(intact.size() + 24) +
+                         "...  Success (skipped last " + std::to_string(skipped) +
+                         " bytes)\n"),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(console.find("Error."), std::string::npos);
+  EXPECT_EQ(LogBody(inst),
+            (std::vector<std::string>{"! Recovered local net packet by skipping last " +
+                                          std::to_string(skipped) + " bytes.",
+                                      RefusedLine(1), RefusedLine(2)}));
+  bool well_formed = false;
+  const std::vector<PacketMessage> on_disk = LocalMessages(inst, &well_formed);
+  EXPECT_TRUE(well_formed) << "the second pass ends exactly at the end of the file";
+  ASSERT_EQ(on_disk.size(), 4u);
+  EXPECT_EQ(on_disk[2].header.main_type, 0xFFFF);
+  EXPECT_EQ(on_disk[2].body, "second") << "the message before the cut stays intact";
+  EXPECT_EQ(on_disk[3].header.main_type, 0xFFFF);
+  EXPECT_EQ(on_disk[3].header.from_system, 1) << "filler header";
+  EXPECT_EQ(on_disk[3].header.length, static_cast<uint32_t>(skipped));
+}
+
+TEST(RepairE2eTest, DamageBetweenTwoMessagesBecomesAFillerOverTheMessageBefore) {
+  struct Case {
+    std::string body_before;  // the message before the damage is lost with it
+  } cases[] = {{""}, {"lost with the damage"}};
+  for (const Case& c : cases) {
+    Installation inst;
+    const std::string head = BuildPacket({Kept(), Refused(1, c.body_before)});
+    const std::string damage(100, '\xFF');
+    WriteLocalNet(inst, head + damage + BuildPacket({Refused(2, "after"), Refused(3)}));
+    const ProgramResult result = RunMailsort(inst);
+
+    const size_t before = BuildPacket({Kept()}).size();
+    const long skipped = static_cast<long>(c.body_before.size() + 100);
+    EXPECT_NE(VisibleConsole(result.output)
+                  .find("  Attempting recovery @" + std::to_string(before + 24) +
+                        "...  Success (skipped " + std::to_string(skipped) + " bytes)\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(LogBody(inst), (std::vector<std::string>{
+                                 "! Recovered local net packet by skipping " +
+                                     std::to_string(skipped) + " bytes.",
+                                 RefusedLine(2), RefusedLine(3)}));
+    bool well_formed = false;
+    const std::vector<PacketMessage> on_disk = LocalMessages(inst, &well_formed);
+    EXPECT_TRUE(well_formed);
+    ASSERT_EQ(on_disk.size(), 4u);
+    EXPECT_EQ(on_disk[1].header.length, static_cast<uint32_t>(skipped));
+    EXPECT_EQ(on_disk[1].body, c.body_before + damage);
+    EXPECT_EQ(on_disk[2].body, "after");
+  }
+}
+
+TEST(RepairE2eTest, ImplausibleFirstHeaderIsRepairedAtTheStart) {
+  Installation inst;
+  std::string packet = BuildPacket({Refused(1, "x"), Refused(2, "y")});
+  packet[8] = 0;  // main_type 0 of the first header: implausible
+  packet[9] = 0;
+  WriteLocalNet(inst, packet);
+  const ProgramResult result = RunMailsort(inst);
+  EXPECT_NE(result.output.find("  Attempting recovery @24...  Success (skipped 1 bytes)\n"),
+            std::string::npos);
+  EXPECT_EQ(LogBody(inst), (std::vector<std::string>{
+                               "! Recovered local net packet by skipping 1 bytes.",
+                               RefusedLine(2)}));
+}
+
+}  // namespace
+}  // namespace mailsort_e2e
