@@ -48,8 +48,9 @@ NetworkRecord BuiltInNetworkRecord(const InstallConfig& config) {
   r.net_name = "VARNnet";
   r.net_directory = ConfigDataDirectory(config);
   r.net_system = ConfigSystemNumber(config);
-  EncodeNetworkRecord(r, r.raw.data());
-  return DecodeNetworkRecord(r.raw.data());
+  uint8_t bytes[kNetworkRecordSize];
+  EncodeNetworkRecord(r, bytes);
+  return DecodeNetworkRecord(bytes);
 }
 
 int SelectNetwork(int argument, int count) {

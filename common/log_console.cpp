@@ -65,8 +65,14 @@ std::string Format(const char* format, ...) {
 
 void ConsoleWrite(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  // A person watching sees every line at once; output into a file or pipe
+  // is written in blocks (FlushConsole runs before child programs and at
+  // the end of the run, so the order of texts is kept).
+  static const bool interactive = StandardOutputIsTerminal();
+  if (interactive) std::fflush(stdout);
 }
+
+void FlushConsole() { std::fflush(stdout); }
 
 std::string FormatDateText(const LocalTime& t) {
   return Format("%02d/%02d/%02d", t.month, t.day, t.year - 1900);

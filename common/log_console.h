@@ -25,6 +25,9 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Writes text to the console (standard output) as it stands.
 void ConsoleWrite(const std::string& text);
 
+// Writes out console text still held in the buffer.
+void FlushConsole();
+
 // Today's date as "%02d/%02d/%02d" of month, day and year - 1900 (so 101 in
 // 2001). FormatDateText does the same for a given time.
 std::string DateText();

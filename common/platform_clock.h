@@ -38,6 +38,9 @@ void SleepMilliseconds(int milliseconds);
 // The value of an environment variable, or nothing when it is not set.
 std::optional<std::string> GetEnvironment(const std::string& name);
 
+// True when standard output is a terminal.
+bool StandardOutputIsTerminal();
+
 // Available physical memory in kilobytes (0 when unknown).
 uint64_t AvailableMemoryKb();
 

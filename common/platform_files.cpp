@@ -69,6 +69,7 @@ OpenError MapOpenErrno(int err) {
   switch (err) {
     case ENOENT:
     case ENOTDIR:
+    case EISDIR:
       return OpenError::kNotFound;
     case EWOULDBLOCK:
       return OpenError::kDenied;
@@ -162,8 +163,10 @@ int PlatformOpen(const std::string& path, const OpenRequest& request,
     *error = MapOpenErrno(errno);
     return -1;
   }
+  // Only regular files are files here. A read/write open of a directory
+  // already failed with EISDIR, so only read-only opens need the check.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (request.access == Access::kRead && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
     ::close(fd);
     *error = OpenError::kNotFound;
     return -1;

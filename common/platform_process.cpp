@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "common/platform_clock.h"
 #include "common/platform_files.h"
@@ -112,6 +113,7 @@ int StartChild(const std::string& path, const std::vector<std::string>& args,
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::fflush(stdout);  // the child's output follows ours
   pid_t pid = 0;
   const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -142,6 +144,7 @@ int RunChildProgram(const std::string& program,
   const std::string path = FindProgram(program, search_path);
   if (path.empty()) return -1;
   std::vector<char*> argv = ArgumentVector(args);
+  std::fflush(stdout);  // the child's output follows ours
   pid_t pid = 0;
   // glibc's posix_spawn reports a failed exec through its result, so a
   // program that cannot be started is told apart from one that exits.
