@@ -1,5 +1,7 @@
 #include "mailsort/delivery/delivery_fixture.h"
 
+#include "mailsort/delivery/text_store.h"
+
 #include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
@@ -74,9 +76,7 @@ std::string DeliveryTest::ChainBytes(const TextLocator& locator, const std::stri
 }
 
 std::string DeliveryTest::StoredText(const TextLocator& locator, const std::string& area) const {
-  const std::string chain = ChainBytes(locator, area);
-  const size_t end = chain.find('\x1A');
-  return end == std::string::npos ? chain : chain.substr(0, end + 1);
+  return ReadStoredText(locator, area);
 }
 
 std::vector<uint8_t> DeliveryTest::UserRecord(uint16_t user) const {

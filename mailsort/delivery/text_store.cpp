@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/platform_positioned_io.h"
@@ -130,4 +131,34 @@ void DeleteText(const TextLocator& locator, const std::string& area) {
   }
   SaveSection(&file);
   CloseBlockFile(&file);
+}
+
+std::string ReadStoredText(const TextLocator& locator, const std::string& area) {
+  if (locator.storage_type != 2) return "";
+  const int handle = ReadOnlyOpen(BlockFilePath(area));
+  if (handle < 1) return "";
+  const uint32_t section = locator.text_ref / kBlocksPerSection;
+  uint32_t block = locator.text_ref % kBlocksPerSection;
+  std::vector<uint8_t> table(kTableSize);
+  std::string text;
+  const bool have_table =
+      PlatformReadAt(handle, static_cast<int64_t>(section) * kSectionSize, table.data(),
+                     kTableSize) == kTableSize;
+  // A chain never holds more blocks than a section has; the bound keeps a
+  // damaged table from looping.
+  for (uint32_t steps = 0; have_table && block != 0 && block != kLastBlock &&
+                           block < kBlocksPerSection && steps < kBlocksPerSection;
+       ++steps) {
+    char bytes[kBlockSize];
+    if (PlatformReadAt(handle, BlockOffset(section, block), bytes, kBlockSize) != kBlockSize) break;
+    text.append(bytes, kBlockSize);
+    const size_t end = text.find('\x1A', text.size() - kBlockSize);
+    if (end != std::string::npos) {
+      text.resize(end + 1);
+      break;
+    }
+    block = GetU16(table.data() + 2 * block);
+  }
+  CloseFile(handle);
+  return text;
 }

@@ -32,6 +32,12 @@ bool StoreText(const uint8_t* text, uint32_t length, TextLocator* locator,
 // its file (a missing file is not an error), other types are ignored.
 void DeleteText(const TextLocator& locator, const std::string& area);
 
+// Reads back a text stored in the area's block file (storage type 2): the
+// bytes of its chain of blocks up to and including the first Ctrl-Z, or the
+// whole chain when it has none. "" for other types or a missing file. Used by
+// readers of the message base (tests, the demo's mail listing).
+std::string ReadStoredText(const TextLocator& locator, const std::string& area);
+
 // The own-file path of a serial for storage type 0 or 1.
 std::string OwnFilePath(uint8_t storage_type, uint32_t serial, const std::string& area);
 

@@ -1,0 +1,45 @@
+// Lists the e-mail waiting in a board: every record of the e-mail index
+// EMAIL.DAT with its text from the block file, and the notices of SMW.DAT.
+//   show_mail !<config-path>
+#include <cstdio>
+#include <string>
+
+#include "common/file_routines.h"
+#include "common/log_console.h"
+#include "common/run_values.h"
+#include "common/startup.h"
+#include "mailsort/delivery/email_delivery.h"
+#include "mailsort/delivery/header_record.h"
+#include "mailsort/delivery/text_store.h"
+
+int main(int argc, char** argv) {
+  StartupArgs args;
+  for (int i = 1; i < argc; ++i) ParseCommonArgument(argv[i], &args);
+  RunValues& run = CurrentRun();
+  if (MailsortStartup(args, {}, &run) != kContinue) return 1;
+
+  const auto index = LoadTextFile(run.data_directory + "EMAIL.DAT");
+  const size_t records = index ? index->size() / kHeaderRecordSize : 0;
+  for (size_t i = 0; i < records; ++i) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(index->data()) + i * kHeaderRecordSize;
+    const HeaderRecord r = DecodeHeaderRecord(bytes, false);
+    if (r.destination_user == 0 && r.destination_system == 0) continue;
+    std::printf("-- e-mail for #%u from #%u @%u: \"%s\"\n", r.destination_user, r.from_user,
+                r.from_system, r.title.c_str());
+    std::string text = ReadStoredText(r.locator, "EMAIL");
+    std::string shown;
+    for (char c : text) {
+      if (c == '\r' || c == '\x1A') continue;
+      shown += (c == '\x03') ? '^' : c;
+    }
+    std::printf("%s\n", shown.c_str());
+  }
+  const auto notices = LoadTextFile(run.data_directory + "SMW.DAT");
+  const size_t count = notices ? notices->size() / kNoticeRecordSize : 0;
+  for (size_t i = 0; i < count; ++i) {
+    const char* record = notices->data() + i * kNoticeRecordSize;
+    const auto* b = reinterpret_cast<const uint8_t*>(record);
+    std::printf("-- notice for #%u: %.80s\n", b[83] | (b[84] << 8), record);
+  }
+  return 0;
+}
