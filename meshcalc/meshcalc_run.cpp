@@ -12,7 +12,7 @@
 #include "meshcalc/packet_requeue.h"
 #include "meshcalc/report_buffer.h"
 #include "meshcalc/routing_database.h"
-#include "meshcalc/status_record.h"
+#include "meshcalc/analyzer_status.h"
 #include "meshcalc/time_of_day.h"
 
 void ParseMeshcalcArgument(const std::string& argument, MeshcalcArgs* args) {

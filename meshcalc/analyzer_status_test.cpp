@@ -1,4 +1,4 @@
-#include "meshcalc/status_record.h"
+#include "meshcalc/analyzer_status.h"
 
 #include <gtest/gtest.h>
 

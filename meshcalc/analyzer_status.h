@@ -9,8 +9,8 @@
 //   116    f32    3.0 (bytes 00 00 40 40) stored on every upgrade
 //
 // Every other byte belongs to other programs and is carried unchanged.
-#ifndef NETMAIL_MESHCALC_STATUS_RECORD_H_
-#define NETMAIL_MESHCALC_STATUS_RECORD_H_
+#ifndef NETMAIL_MESHCALC_ANALYZER_STATUS_H_
+#define NETMAIL_MESHCALC_ANALYZER_STATUS_H_
 
 #include <array>
 #include <cstdint>
@@ -40,4 +40,4 @@ void CountRunInStatus(const std::string& path);
 inline float StatusBias(const StatusImage& image) { return GetF32(image.data() + 104); }
 inline uint16_t StatusVersion(const StatusImage& image) { return GetU16(image.data() + 102); }
 
-#endif  // NETMAIL_MESHCALC_STATUS_RECORD_H_
+#endif  // NETMAIL_MESHCALC_ANALYZER_STATUS_H_
