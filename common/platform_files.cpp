@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/platform_io_loop.h"
+
 namespace {
 
 char FoldAscii(char c) {
@@ -195,33 +197,18 @@ void PlatformClose(int handle) {
 
 int64_t PlatformRead(int handle, void* buffer, size_t count) {
   if (handle < 1) return -1;
-  size_t done = 0;
   char* out = static_cast<char*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::read(handle - 1, out + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<int64_t>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
+  return MoveAllBytes(count, [&](size_t done) {
+    return ::read(handle - 1, out + done, count - done);
+  });
 }
 
 int64_t PlatformWrite(int handle, const void* buffer, size_t count) {
   if (handle < 1) return -1;
-  size_t done = 0;
   const char* in = static_cast<const char*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::write(handle - 1, in + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<int64_t>(done) : -1;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
+  return MoveAllBytes(count, [&](size_t done) {
+    return ::write(handle - 1, in + done, count - done);
+  });
 }
 
 int64_t PlatformSeek(int handle, int64_t offset, int whence) {
