@@ -1,5 +1,8 @@
 #include "mailsort/local_packet.h"
 
+#include <algorithm>
+#include <random>
+
 #include "common/file_routines.h"
 #include "mailsort/frame_test_support.h"
 
@@ -81,6 +84,59 @@ TEST_F(LocalPacketTest, EveryCutOfTheLastMessageEndsInAValidChain) {
     EXPECT_TRUE(well_formed) << keep;
     ASSERT_EQ(messages.size(), 3u) << keep;
     EXPECT_EQ(messages[2].header.main_type, 0xFFFF) << keep;
+    LogClose();
+  }
+}
+
+TEST_F(LocalPacketTest, RandomDamageAlwaysEndsInAValidChain) {
+  // Packets of random messages with random bytes overwritten, inserted or
+  // cut away: the first pass must end, leave a chain that walks exactly to
+  // the end of the file, and keep every message that lies wholly before the
+  // first damaged byte; the second pass then ends as well.
+  std::mt19937 rng(20261213);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<PacketMessage> messages;
+    const int count = 1 + static_cast<int>(rng() % 8);
+    for (int i = 0; i < count; ++i) {
+      PacketMessage m = Refused(static_cast<uint16_t>(i + 1), std::string(rng() % 300, 'b'));
+      if (rng() % 4 == 0) {
+        m.header.to_system = 0;
+        m.header.list_count = static_cast<uint16_t>(rng() % 4);
+        m.list.assign(m.header.list_count, 9);
+      }
+      messages.push_back(m);
+    }
+    const std::string intact = BuildPacket(messages);
+    std::string damaged = intact;
+    const size_t at = rng() % intact.size();
+    switch (rng() % 3) {
+      case 0:
+        for (size_t i = at; i < std::min(intact.size(), at + 1 + rng() % 40); ++i) {
+          damaged[i] = static_cast<char>(rng());
+        }
+        break;
+      case 1:
+        damaged.insert(at, std::string(1 + rng() % 60, static_cast<char>(rng())));
+        break;
+      default:
+        damaged.resize(at);
+        break;
+    }
+    Write(damaged);
+    DispatchState state;
+    RunFirstPass(&state);
+    const std::string after = Bytes();
+    bool well_formed = false;
+    const auto walked = ParsePacket(after, &well_formed);
+    ASSERT_TRUE(well_formed) << "round " << round;
+    size_t end = 0;
+    for (const PacketMessage& m : messages) {
+      const size_t span = 24 + 2 * m.list.size() + m.body.size();
+      if (end + span + 24 > at) break;  // the next header may be the repair's
+      end += span;
+    }
+    EXPECT_EQ(after.substr(0, end), intact.substr(0, end)) << "round " << round;
+    RunSecondPass(&state);
     LogClose();
   }
 }
