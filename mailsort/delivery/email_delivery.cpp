@@ -162,7 +162,9 @@ void DeliverMailByName(const NetMessageHeader& original, std::string* body) {
                      CurrentRun().network_index);
     return;
   }
-  if (!upper.empty() && upper[0] >= '1' && upper[0] <= '9') {
+  // A name that begins with a number (leading zeros included) other than 0
+  // is taken as that user's number.
+  if (!upper.empty() && upper[0] >= '0' && upper[0] <= '9') {
     user = static_cast<uint16_t>(ReadDecimal(upper.c_str()));
     if (user != 0) {
       header.to_user = user;

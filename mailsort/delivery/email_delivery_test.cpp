@@ -199,6 +199,16 @@ TEST_F(EmailDeliveryTest, MailByName) {
   EXPECT_EQ(board->LogText(), "");
 }
 
+TEST_F(EmailDeliveryTest, LeadingNumberWithZerosStillNamesTheUser) {
+  ASSERT_TRUE(LoadNameIndex());
+  DeliverByName("05 Anybody", MailBody("Leading zero", "S", "x"));
+  DeliverByName("00 Nobody", MailBody("Zero", "JOE #3 @40", "x"));
+  const auto index = EmailIndex();
+  ASSERT_EQ(index.size(), 1u);
+  EXPECT_EQ(index[0].destination_user, 5);
+  EXPECT_EQ(board->LogText(), "1 Unknown user '00 NOBODY' from #3 @40\r\n");
+}
+
 TEST_F(EmailDeliveryTest, UnknownNameIsReturnedWithTheName) {
   ASSERT_TRUE(LoadNameIndex());
   DeliverByName("Jane Doe", MailBody("Hi", "JOE #3 @40", "x"));
