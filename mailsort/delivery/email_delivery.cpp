@@ -148,6 +148,9 @@ void DeliverMailByName(const NetMessageHeader& original, std::string* body) {
   }
   if (user != 0) {
     header.main_type = 2;
+    // The header of mail by name carries no user number; the resolved one
+    // goes in so that a refusal line or a return names the real recipient
+    // rather than #0.
     header.to_user = user;
     DeliverMailNamed(user, header, &text, upper);
     return;
