@@ -5,7 +5,7 @@
 #include "meshcalc/model/model_lookups.h"
 
 int32_t PacketSystemNumber(const std::string& name) {
-  if (name.size() < 2) return 0;
+  if (name.size() < 2 || name[1] < '0' || name[1] > '9') return 0;
   return ReadDecimal(name.c_str() + 1);
 }
 

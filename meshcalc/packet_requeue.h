@@ -13,7 +13,8 @@
 #include "meshcalc/model/network_model.h"
 
 // The system number of a packet name: the decimal number from its second
-// character on (S812.NET gives 812); 0 when there is none.
+// character on (S812.NET gives 812); 0 when the second character is not a
+// digit (no sign or blank is taken).
 int32_t PacketSystemNumber(const std::string& name);
 
 // True when the packet of system n (S file when z_file is false) must be

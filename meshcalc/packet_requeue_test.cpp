@@ -37,7 +37,9 @@ TEST(PacketRequeueTest, SystemNumberOfAName) {
     const char* name;
     int32_t n;
   } cases[] = {{"S812.NET", 812}, {"S.NET", 0}, {"SX.NET", 0}, {"Z77.NET", 77},
-               {"s5x.net", 5},    {"S", 0},     {"S0.NET", 0}};
+               {"s5x.net", 5},    {"S", 0},     {"S0.NET", 0},
+               // Only a digit in the second place starts the number.
+               {"S-5.NET", 0},    {"S+5.NET", 0}, {"S 5.NET", 0}};
   for (const auto& c : cases) EXPECT_EQ(PacketSystemNumber(c.name), c.n) << c.name;
 }
 
