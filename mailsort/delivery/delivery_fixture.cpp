@@ -9,6 +9,7 @@
 #include "common/run_values.h"
 #include "common/startup.h"
 #include "mailsort/delivery/block_file.h"
+#include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/sub_cache_state.h"
 #include "mailsort/delivery/user_directory.h"
 
@@ -102,6 +103,48 @@ uint16_t DeliveryTest::StatusFieldOnDisk(size_t offset) const {
 std::vector<testing_support::PacketMessage> DeliveryTest::Spool(int index) const {
   return testing_support::ParsePacket(
       ReadWholeFile(SpoolPath(board->NetDir(index), CurrentRun().instance)));
+}
+
+void DeliveryTest::PrepareConcurrentBoard(int networks, int users) {
+  MakeBoard(networks, users);
+  PutU16(board->status.data() + kStatusMailCount, 1000);
+  PutU16(board->status.data() + kStatusFeedbackCount, 50);
+  board->WriteStatus();
+}
+
+std::vector<testing_support::PacketMessage> DeliveryTest::ConcurrentMail(
+    int instance, int count, int users, ConcurrentExpectation* expect) const {
+  std::vector<testing_support::PacketMessage> messages;
+  for (int n = 0; n < count; ++n) {
+    const uint16_t user = static_cast<uint16_t>(1 + (n * 7 + instance) % users);
+    const std::string title = "I" + std::to_string(instance) + "-" + std::to_string(n);
+    const std::string text = std::string(1700 + 3 * n, static_cast<char>('a' + n % 26)) + title;
+    messages.push_back(testing_support::MakeMessage(2, 0, MailBody(title, "S", text), user, 40,
+                                                    static_cast<uint16_t>(100 * instance + n)));
+    expect->text[title] = "S\r\nSat Jul 01 08:56:43 1995\r\n" + text + "\x1A";
+    ++expect->per_user[user];
+    ++expect->total;
+    if (user == 1) ++expect->to_sysop;
+  }
+  return messages;
+}
+
+void DeliveryTest::CheckConcurrentDelivery(const ConcurrentExpectation& expect) const {
+  const std::vector<HeaderRecord> index = EmailIndex();
+  ASSERT_EQ(index.size(), static_cast<size_t>(expect.total));
+  std::map<std::string, int> seen;
+  for (const HeaderRecord& r : index) {
+    ++seen[r.title];
+    const auto wanted = expect.text.find(r.title);
+    ASSERT_NE(wanted, expect.text.end()) << r.title;
+    EXPECT_EQ(StoredText(r.locator), wanted->second) << r.title;
+  }
+  EXPECT_EQ(seen.size(), expect.text.size()) << "every e-mail has exactly one record";
+  for (const auto& [user, count] : expect.per_user) {
+    EXPECT_EQ(UserRecord(user)[423], count) << "user " << user;
+  }
+  EXPECT_EQ(StatusFieldOnDisk(kStatusMailCount), 1000 + expect.total - expect.to_sysop);
+  EXPECT_EQ(StatusFieldOnDisk(kStatusFeedbackCount), 50 + expect.to_sysop);
 }
 
 std::string MailBody(const std::string& title, const std::string& sender,

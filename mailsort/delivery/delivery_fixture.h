@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,23 @@ class DeliveryTest : public ::testing::Test {
   uint16_t StatusFieldOnDisk(size_t offset) const;
   // Messages of this run's spool packet in network index's directory.
   std::vector<testing_support::PacketMessage> Spool(int index = 0) const;
+
+  // Two instances delivering into one board at once. PrepareConcurrentBoard
+  // makes a board of `networks` networks and users 1..users with mail_count
+  // 1000 and feedback_count 50; ConcurrentMail gives one instance's e-mails
+  // (a sender of its own for each, so none is held back as too much mail)
+  // and notes what the board must hold afterwards; CheckConcurrentDelivery
+  // checks every record, text, waiting-mail count and the counter sums.
+  struct ConcurrentExpectation {
+    std::map<std::string, std::string> text;  // title -> stored text
+    std::map<uint16_t, int> per_user;
+    int total = 0;
+    int to_sysop = 0;
+  };
+  void PrepareConcurrentBoard(int networks, int users);
+  std::vector<testing_support::PacketMessage> ConcurrentMail(int instance, int count, int users,
+                                                             ConcurrentExpectation* expect) const;
+  void CheckConcurrentDelivery(const ConcurrentExpectation& expect) const;
 
   std::unique_ptr<testing_support::Installation> board;
 };

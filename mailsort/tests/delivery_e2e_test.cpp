@@ -216,31 +216,13 @@ TEST_F(DeliveryE2eTest, MissingNameIndexStopsAtTheFirstMailByName) {
 TEST_F(DeliveryE2eTest, TwoInstancesDeliveringAtOnceLoseNoRecordAndNoCount) {
   constexpr int kUsers = 20;
   constexpr int kPerProcess = 400;
-  MakeBoard(2, kUsers);
-  PutU16(board->status.data() + kStatusMailCount, 1000);
-  PutU16(board->status.data() + kStatusFeedbackCount, 50);
-  board->WriteStatus();
-
-  std::map<std::string, std::string> expected_text;  // title -> stored text
-  std::map<uint16_t, int> per_user;
-  int to_sysop = 0;
+  PrepareConcurrentBoard(2, kUsers);
+  ConcurrentExpectation expect;
   std::vector<int> pids;
   for (int instance = 1; instance <= 2; ++instance) {
-    std::vector<PacketMessage> messages;
-    for (int n = 0; n < kPerProcess; ++n) {
-      const uint16_t user = static_cast<uint16_t>(1 + (n * 7 + instance) % kUsers);
-      const std::string title = "I" + std::to_string(instance) + "-" + std::to_string(n);
-      const std::string text = std::string(1700 + 3 * n, static_cast<char>('a' + n % 26));
-      // A sender of its own for each e-mail, so that none is held back as
-      // too much mail.
-      messages.push_back(Mail(user, title, text));
-      messages.back().header.from_user = static_cast<uint16_t>(100 * instance + n);
-      expected_text[title] = Stored(text);
-      ++per_user[user];
-      if (user == 1) ++to_sysop;
-    }
     // Each instance works on the LOCAL.NET of its own network.
-    WriteLocalNet(*board, BuildPacket(messages), instance - 1);
+    WriteLocalNet(*board, BuildPacket(ConcurrentMail(instance, kPerProcess, kUsers, &expect)),
+                  instance - 1);
     ChildOptions options;
     options.working_directory = board->root;
     options.set_environment = {"VARN_INSTANCE=" + std::to_string(instance)};
@@ -256,20 +238,7 @@ TEST_F(DeliveryE2eTest, TwoInstancesDeliveringAtOnceLoseNoRecordAndNoCount) {
     EXPECT_EQ(WaitChild(pid), 0);
   }
   EXPECT_TRUE(LogBody(*board).empty()) << board->LogText();
-
-  const std::vector<HeaderRecord> index = EmailIndex();
-  ASSERT_EQ(index.size(), 2u * kPerProcess);
-  std::map<std::string, int> seen;
-  for (const HeaderRecord& r : index) {
-    ++seen[r.title];
-    EXPECT_EQ(StoredText(r.locator), expected_text[r.title]) << r.title;
-  }
-  EXPECT_EQ(seen.size(), expected_text.size());
-  for (const auto& [user, count] : per_user) {
-    EXPECT_EQ(UserRecord(user)[kWaitingMail], count) << "user " << user;
-  }
-  EXPECT_EQ(StatusFieldOnDisk(kStatusMailCount), 1000 + 2 * kPerProcess - to_sysop);
-  EXPECT_EQ(StatusFieldOnDisk(kStatusFeedbackCount), 50 + to_sysop);
+  CheckConcurrentDelivery(expect);
 }
 
 }  // namespace
