@@ -4,10 +4,22 @@
 #include "common/log_console.h"
 #include "common/file_routines.h"
 #include "common/startup.h"
+#include "common/usage_request.h"
 #include "mailsort/mailsort_run.h"
+#include "mailsort/usage_text.h"
 
 int main(int argc, char** argv) {
   SetProgramKind(ProgramKind::kMailsort);
+  switch (FindUsageRequest(argc, argv)) {
+    case UsageRequest::kHelp:
+      ConsoleWrite(MailsortUsage());
+      return 0;
+    case UsageRequest::kVersion:
+      ConsoleWrite(VersionText("mailsort"));
+      return 0;
+    case UsageRequest::kNone:
+      break;
+  }
   ConsoleWrite(Format("\n\nnet%u: ", kVersion));
   StartupArgs args;
   for (int i = 1; i < argc; ++i) ParseCommonArgument(argv[i], &args);

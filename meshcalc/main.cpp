@@ -5,10 +5,22 @@
 
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/usage_request.h"
 #include "meshcalc/meshcalc_run.h"
+#include "meshcalc/usage_text.h"
 
 int main(int argc, char** argv) {
   SetProgramKind(ProgramKind::kMeshcalc);
+  switch (FindUsageRequest(argc, argv)) {
+    case UsageRequest::kHelp:
+      ConsoleWrite(MeshcalcUsage());
+      return 0;
+    case UsageRequest::kVersion:
+      ConsoleWrite(VersionText("meshcalc"));
+      return 0;
+    case UsageRequest::kNone:
+      break;
+  }
   // Every table is allocated through new; a failed allocation anywhere ends
   // the program with the out-of-memory text and status 1.
   std::set_new_handler([] { RequireMemory(false); });

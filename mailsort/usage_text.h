@@ -1,0 +1,9 @@
+// What `mailsort --help` prints.
+#ifndef NETMAIL_MAILSORT_USAGE_TEXT_H_
+#define NETMAIL_MAILSORT_USAGE_TEXT_H_
+
+#include <string>
+
+std::string MailsortUsage();
+
+#endif  // NETMAIL_MAILSORT_USAGE_TEXT_H_
