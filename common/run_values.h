@@ -3,7 +3,6 @@
 #ifndef NETMAIL_COMMON_RUN_VALUES_H_
 #define NETMAIL_COMMON_RUN_VALUES_H_
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,22 +10,6 @@
 #include "common/install_config.h"
 
 inline constexpr size_t kStatusRecordSize = 151;
-inline constexpr size_t kSubBoardRecordSize = 63;
-
-// One line of EPROGS.NET: a program that takes main type 27 messages whose
-// minor_type lies in lowest..highest. Its table position i names TEMPi.NET.
-struct ExternalProgram {
-  std::string name;  // at most 8 characters
-  bool pending = false;
-  uint16_t lowest = 0;
-  uint16_t highest = 0;
-};
-
-// One line of KILL.NET: messages from this user at this system are dropped.
-struct KillEntry {
-  uint16_t user = 0;
-  uint16_t system = 0;
-};
 
 struct RunValues {
   InstallConfig config;
@@ -48,16 +31,9 @@ struct RunValues {
   uint16_t user_status_offset = 385;
   uint16_t notice_flags_setting = 0;  // CONFIG.DAT 5621 as stored
 
-  // mailsort only.
+  // The instance number of this copy of mailsort (1 to 999); it names the
+  // spool packet P1-2.iii that SendMessage appends to.
   int instance = 1;
-  bool multi_instance = false;
-  std::vector<uint8_t> user_buffer;
-  std::array<uint8_t, kStatusRecordSize> status{};
-  std::vector<uint8_t> subboards;  // SUBS.DAT as read, 63 bytes a sub
-  uint32_t subboard_count = 0;
-  std::vector<ExternalProgram> external_programs;
-  std::vector<KillEntry> kill_list;
-  std::string handshake_argument;  // passed to method-1 decoders
 };
 
 RunValues& CurrentRun();

@@ -1,12 +1,11 @@
-// Start-up shared by both programs: arguments common to both, configuration,
-// network selection and, for mailsort, the run's tables.
+// Start-up shared by both programs: arguments common to both, configuration
+// and network selection.
 //
 // Every function that can stop the program returns kContinue or the exit
 // status to end with, after printing its console text.
 #ifndef NETMAIL_COMMON_STARTUP_H_
 #define NETMAIL_COMMON_STARTUP_H_
 
-#include <functional>
 #include <string>
 
 #include "common/run_values.h"
@@ -30,19 +29,5 @@ int LoadConfiguration(const StartupArgs& args, int missing_config_status,
 
 // VARN_INSTANCE read as the instance number (1..999, anything else is 1).
 int ReadInstanceNumber();
-
-// Steps of mailsort's start-up that need the network chosen, in their order.
-// The two hooks are filled by the parts of mailsort that own those tables;
-// either may be empty.
-struct MailsortStartupHooks {
-  std::function<void(RunValues*)> build_handshake_argument;
-  std::function<void(RunValues*)> load_sub_tables;
-};
-int MailsortStartup(const StartupArgs& args, const MailsortStartupHooks& hooks,
-                    RunValues* run);
-
-// EPROGS.NET and KILL.NET tables from their texts (missing file: empty).
-std::vector<ExternalProgram> ParseExternalPrograms(const std::string& text);
-std::vector<KillEntry> ParseKillList(const std::string& text);
 
 #endif  // NETMAIL_COMMON_STARTUP_H_

@@ -7,7 +7,7 @@
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/run_values.h"
-#include "common/startup.h"
+#include "mailsort/core/mailsort_startup.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/delivery/header_record.h"
 #include "mailsort/delivery/text_store.h"
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   StartupArgs args;
   for (int i = 1; i < argc; ++i) ParseCommonArgument(argv[i], &args);
   RunValues& run = CurrentRun();
-  if (MailsortStartup(args, {}, &run) != kContinue) return 1;
+  if (MailsortStartup(args, {}, &run, &CurrentMailsort()) != kContinue) return 1;
 
   const auto index = LoadTextFile(run.data_directory + "EMAIL.DAT");
   const size_t records = index ? index->size() / kHeaderRecordSize : 0;

@@ -4,8 +4,8 @@
 #include "common/log_console.h"
 #include "common/run_values.h"
 #include "mailsort/decoder_handshake.h"
-#include "mailsort/memory_budget.h"
-#include "mailsort/refusal_log.h"
+#include "mailsort/core/memory_budget.h"
+#include "mailsort/core/refusal_log.h"
 #include "mailsort/run_program.h"
 
 namespace {

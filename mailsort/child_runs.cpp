@@ -3,6 +3,7 @@
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/outbound.h"
+#include "mailsort/core/mailsort_state.h"
 #include "mailsort/run_program.h"
 
 std::vector<std::string> TextLines(const std::string& text) {
@@ -28,8 +29,9 @@ void RunPreprocessors(const RunValues& run) {
 }
 
 void RunPendingExternalPrograms(const RunValues& run) {
-  for (size_t i = 0; i < run.external_programs.size(); ++i) {
-    const ExternalProgram& program = run.external_programs[i];
+  std::vector<ExternalProgram>& programs = CurrentMailsort().external_programs;
+  for (size_t i = 0; i < programs.size(); ++i) {
+    const ExternalProgram& program = programs[i];
     if (!program.pending) continue;
     const std::string path = Format("%sTEMP%u.NET", run.network_directory.c_str(),
                                     static_cast<unsigned>(i));

@@ -41,7 +41,7 @@ class ChildRunsTest : public FrameTest {
 TEST_F(ChildRunsTest, PendingExternalProgramsRunWithTheirSpoolFileWhichIsThenDeleted) {
   RunValues& run = CurrentRun();
   run.network_index = 2;
-  run.external_programs = {{"extprog", false, 10, 19}, {"extprog", true, 30, 49},
+  CurrentMailsort().external_programs = {{"extprog", false, 10, 19}, {"extprog", true, 30, 49},
                            {"extprog", true, 50, 59}};
   WriteWholeFile(dir_ + "TEMP0.NET", "not pending");
   WriteWholeFile(dir_ + "TEMP1.NET", "spooled");

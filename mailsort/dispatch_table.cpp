@@ -2,21 +2,21 @@
 
 #include "mailsort/delivery/email_delivery.h"
 
-DispatchResult LeaveForLaterHandler(const NetMessageHeader&) { return DispatchResult::kKeep; }
+DispatchResult LeaveForLaterHandler(const NetMessageHeader&) { return DispatchResult::kNotNow; }
 
 DispatchResult HandleMailToUser(uint16_t user, NetMessageHeader* header, std::string* body) {
   DeliverMail(user, *header, body);
-  return DispatchResult::kMark;
+  return DispatchResult::kDone;
 }
 
 DispatchResult HandleMailByName(NetMessageHeader* header, std::string* body) {
   DeliverMailByName(*header, body);
-  return DispatchResult::kMark;
+  return DispatchResult::kDone;
 }
 
 DispatchResult HandleNotice(uint16_t user, const std::string& text) {
   LeaveNotice(user, 0, text);
-  return DispatchResult::kMark;
+  return DispatchResult::kDone;
 }
 
 DispatchResult HandlePost(NetMessageHeader* header, std::string*, const std::string&) {

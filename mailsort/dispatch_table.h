@@ -5,7 +5,7 @@
 // LeaveForLaterHandler, which leaves the message unmarked: the frame then
 // keeps LOCAL.NET and a later run, with the handler in place, gets the
 // message again. Connecting a handler means replacing the body of its entry
-// here with the real call and returning DispatchResult::kMark.
+// here with the real call and returning its outcome.
 #ifndef NETMAIL_MAILSORT_DISPATCH_TABLE_H_
 #define NETMAIL_MAILSORT_DISPATCH_TABLE_H_
 
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "common/net_message.h"
-#include "mailsort/dispatch_result.h"
+#include "mailsort/core/dispatch_result.h"
 
 // Leaves the message for a later run (see above).
 DispatchResult LeaveForLaterHandler(const NetMessageHeader& header);

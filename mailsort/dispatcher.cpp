@@ -1,32 +1,32 @@
 #include "mailsort/dispatcher.h"
 
-#include <cstring>
-
 #include "common/byte_order.h"
 #include "common/log_console.h"
 #include "common/run_values.h"
 #include "mailsort/body_decoding.h"
+#include "mailsort/core/sub_type_text.h"
 #include "mailsort/dispatch_table.h"
-#include "mailsort/refusal_log.h"
+#include "mailsort/core/mailsort_state.h"
+#include "mailsort/core/refusal_log.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/user_directory.h"
 
 namespace {
 
-constexpr size_t kSubTypeTextMax = 7;
 constexpr size_t kShortMessageMax = 80;
 constexpr size_t kLinktoolSwitchOffset = 98;  // u16 in the status record
 
 DispatchResult Refuse(const NetMessageHeader& header, int code) {
   ErrorLine(header, code);
-  return DispatchResult::kMark;
+  return DispatchResult::kRefused;
 }
 
 // Mail to all sysops (1/0 and 14/0) goes to user 1 and is noted in the log.
 DispatchResult MailToAllSysops(NetMessageHeader* header, std::string* body, const char* line) {
-  if (HandleMailToUser(1, header, body) == DispatchResult::kKeep) return DispatchResult::kKeep;
+  const DispatchResult result = HandleMailToUser(1, header, body);
+  if (result != DispatchResult::kDone) return result;
   LogLine(line);
-  return DispatchResult::kMark;
+  return DispatchResult::kDone;
 }
 
 DispatchResult ShortMessage(const NetMessageHeader& h, const std::string& body) {
@@ -34,7 +34,7 @@ DispatchResult ShortMessage(const NetMessageHeader& h, const std::string& body) 
   if (CurrentRun().this_system == 1 && text.compare(0, 3, "###") == 0) {
     LogLine(Format("MR: From #%u @%u to #%u: '%s'\r\n", h.from_user, h.from_system, h.to_user,
                    text.c_str()));
-    return DispatchResult::kMark;
+    return DispatchResult::kDone;
   }
   LogLine(Format("M: From #%u @%u to #%u: '%s'\r\n", h.from_user, h.from_system, h.to_user,
                  text.c_str()));
@@ -54,12 +54,6 @@ std::string SplitSubTypeText(NetMessageHeader* h, std::string* body) {
 
 }  // namespace
 
-std::string TakeSubTypeText(const std::string& body, size_t* rest_offset) {
-  const size_t n = strnlen(body.c_str(), kSubTypeTextMax);
-  *rest_offset = n + 1;
-  return body.substr(0, n);
-}
-
 std::string ShortMessageText(const std::string& body) {
   std::string text(body.c_str());
   if (text.size() > kShortMessageMax) text.resize(kShortMessageMax);
@@ -67,16 +61,15 @@ std::string ShortMessageText(const std::string& body) {
 }
 
 DispatchResult Dispatch(DispatchState* state, NetMessageHeader* h, std::string* body) {
-  if (h->main_type == kProcessedType) return DispatchResult::kMark;
+  if (h->main_type == kProcessedType) return DispatchResult::kDone;
   ++state->messages_done;
-  if (h->method != 0 && !DecodeBody(h, body)) return DispatchResult::kMark;
+  if (h->method != 0 && !DecodeBody(h, body)) return DispatchResult::kRefused;
   ConsoleWrite(Format("  Analyzing #%u/%u,  Type=%u/%u          \r", state->messages_done,
                       state->messages_total, h->main_type, h->minor_type));
   if (h->main_type == 2 && IsBlockedSender(state->tracker, h->from_user, h->from_system)) {
     return Refuse(*h, kTooMuchMail);
   }
 
-  const RunValues& run = CurrentRun();
   switch (h->main_type) {
     case 1:
       if (h->method != 1) return Refuse(*h, kBadMethod);
@@ -98,10 +91,10 @@ DispatchResult Dispatch(DispatchState* state, NetMessageHeader* h, std::string* 
     case 7:
       // Without the name index (no memory for it) the mail cannot be
       // resolved now; it stays for a later run rather than being dropped.
-      if (!NameIndexLoaded()) return DispatchResult::kKeep;
+      if (!NameIndexLoaded()) return DispatchResult::kNotNow;
       return HandleMailByName(h, body);
     case 8:
-      if (GetU16(run.status.data() + kLinktoolSwitchOffset) == 0) return Refuse(*h, kUnwanted);
+      if (GetU16(CurrentMailsort().status.data() + kLinktoolSwitchOffset) == 0) return Refuse(*h, kUnwanted);
       return HandleLinktool(h, body);
     case 9:
     case 11:
@@ -122,7 +115,7 @@ DispatchResult Dispatch(DispatchState* state, NetMessageHeader* h, std::string* 
       return HandleSubRequestMessage(h, body, text);
     }
     case 20:
-      if (h->minor_type > 1) return DispatchResult::kMark;
+      if (h->minor_type > 1) return DispatchResult::kDone;
       return HandleSubsInfo(h, body);
     default:
       return Refuse(*h, kUnknownType);

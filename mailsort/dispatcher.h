@@ -9,7 +9,7 @@
 
 #include "common/net_message.h"
 #include "mailsort/burst_tracker.h"
-#include "mailsort/dispatch_result.h"
+#include "mailsort/core/dispatch_result.h"
 
 // Counters and tracker of one run, kept by the frame.
 struct DispatchState {
@@ -20,14 +20,9 @@ struct DispatchState {
 
 // Handles one message. header is the frame's copy (the dispatcher may change
 // it); body holds exactly header->length bytes and may be replaced. Returns
-// whether the frame marks the message processed. Messages already marked
-// (main_type 0xFFFF) return kMark at once.
+// the handler's outcome, which tells the frame whether to mark the message
+// processed. Messages already marked (main_type 0xFFFF) return kDone at once.
 DispatchResult Dispatch(DispatchState* state, NetMessageHeader* header, std::string* body);
-
-// The sub type text at the start of a body: at most 7 characters, ending at
-// a NUL. *rest_offset receives the text's length + 1, where the body proper
-// begins.
-std::string TakeSubTypeText(const std::string& body, size_t* rest_offset);
 
 // The text of a short message as logged and stored: up to the first NUL of
 // the body, at most 80 characters.

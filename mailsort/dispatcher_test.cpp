@@ -1,27 +1,10 @@
 #include "mailsort/dispatcher.h"
 
 #include "common/byte_order.h"
+#include "mailsort/core/mailsort_state.h"
 #include "mailsort/frame_test_support.h"
 
 namespace {
-
-TEST(SubTypeTextTest, Table) {
-  struct Case {
-    std::string body;
-    std::string text;
-    size_t rest;
-  } cases[] = {
-      {std::string("GAMES\0post", 10), "GAMES", 6},
-      {std::string("ABCDEFGHIJ", 10), "ABCDEFG", 8},  // at most 7 characters
-      {std::string("\0post", 5), "", 1},
-      {"", "", 1},
-  };
-  for (const Case& c : cases) {
-    size_t rest = 0;
-    EXPECT_EQ(TakeSubTypeText(c.body, &rest), c.text);
-    EXPECT_EQ(rest, c.rest);
-  }
-}
 
 TEST(ShortMessageTextTest, EndsAtNulAndAt80) {
   EXPECT_EQ(ShortMessageText(std::string(120, 'a')), std::string(80, 'a'));
@@ -38,38 +21,38 @@ TEST_F(DispatchTest, RoutingByType) {
     R result;
     const char* log;
   } cases[] = {
-      {0, 0, 0, R::kMark, "4 Unknown message type 0/0 to #3 from #5 @10\r\n"},
-      {1, 0, 0, R::kMark, "3 Bad method de0 for type 1/0 from #5 @10\r\n"},
+      {0, 0, 0, R::kRefused, "4 Unknown message type 0/0 to #3 from #5 @10\r\n"},
+      {1, 0, 0, R::kRefused, "3 Bad method de0 for type 1/0 from #5 @10\r\n"},
       // No board in this fixture: e-mail reaches delivery, which finds no user 3.
-      {2, 0, 0, R::kMark, "1 Unknown user #3 from #5 @10\r\n"},
-      {3, 1, 0, R::kKeep, ""},
-      {4, 0, 0, R::kMark, "4 Unknown message type 4/0 to #3 from #5 @10\r\n"},
-      {5, 1, 0, R::kKeep, ""},
-      {6, 1, 0, R::kKeep, ""},
-      {7, 0, 0, R::kKeep, ""},  // the name index is not loaded: kept, not dropped
-      {8, 4, 0, R::kMark, "5 Unwanted LINKTOOL message type 4 from #5 @10\r\n"},
-      {8, 4, 1, R::kKeep, ""},
-      {9, 0, 0, R::kKeep, ""},
-      {10, 0, 0, R::kMark, "4 Unknown message type 10/0 to #3 from #5 @10\r\n"},
-      {11, 0, 0, R::kKeep, ""},
-      {12, 0, 0, R::kKeep, ""},
-      {13, 0, 0, R::kMark, "4 Unknown message type 13/0 to #3 from #5 @10\r\n"},
-      {14, 0, 0, R::kMark, "3 Bad method de0 for type 14/0 from #5 @10\r\n"},
-      {15, 0, 0, R::kMark, "M: From #5 @10 to #3: 'text'\r\n"},
-      {16, 0, 0, R::kKeep, ""},
-      {19, 2, 0, R::kKeep, ""},
-      {20, 0, 0, R::kKeep, ""},
-      {20, 1, 0, R::kKeep, ""},
-      {20, 2, 0, R::kMark, ""},
-      {21, 0, 0, R::kMark, "4 Unknown message type 21/0 to #3 from #5 @10\r\n"},
-      {25, 0, 0, R::kMark, "4 Unknown message type 25/0 to #3 from #5 @10\r\n"},
-      {26, 0, 0, R::kKeep, ""},
-      {27, 0, 0, R::kKeep, ""},
-      {28, 0, 0, R::kMark, "4 Unknown message type 28/0 to #3 from #5 @10\r\n"},
-      {0xFFFF, 0, 0, R::kMark, ""},
+      {2, 0, 0, R::kDone, "1 Unknown user #3 from #5 @10\r\n"},
+      {3, 1, 0, R::kNotNow, ""},
+      {4, 0, 0, R::kRefused, "4 Unknown message type 4/0 to #3 from #5 @10\r\n"},
+      {5, 1, 0, R::kNotNow, ""},
+      {6, 1, 0, R::kNotNow, ""},
+      {7, 0, 0, R::kNotNow, ""},  // the name index is not loaded: kept, not dropped
+      {8, 4, 0, R::kRefused, "5 Unwanted LINKTOOL message type 4 from #5 @10\r\n"},
+      {8, 4, 1, R::kNotNow, ""},
+      {9, 0, 0, R::kNotNow, ""},
+      {10, 0, 0, R::kRefused, "4 Unknown message type 10/0 to #3 from #5 @10\r\n"},
+      {11, 0, 0, R::kNotNow, ""},
+      {12, 0, 0, R::kNotNow, ""},
+      {13, 0, 0, R::kRefused, "4 Unknown message type 13/0 to #3 from #5 @10\r\n"},
+      {14, 0, 0, R::kRefused, "3 Bad method de0 for type 14/0 from #5 @10\r\n"},
+      {15, 0, 0, R::kDone, "M: From #5 @10 to #3: 'text'\r\n"},
+      {16, 0, 0, R::kNotNow, ""},
+      {19, 2, 0, R::kNotNow, ""},
+      {20, 0, 0, R::kNotNow, ""},
+      {20, 1, 0, R::kNotNow, ""},
+      {20, 2, 0, R::kDone, ""},
+      {21, 0, 0, R::kRefused, "4 Unknown message type 21/0 to #3 from #5 @10\r\n"},
+      {25, 0, 0, R::kRefused, "4 Unknown message type 25/0 to #3 from #5 @10\r\n"},
+      {26, 0, 0, R::kNotNow, ""},
+      {27, 0, 0, R::kNotNow, ""},
+      {28, 0, 0, R::kRefused, "4 Unknown message type 28/0 to #3 from #5 @10\r\n"},
+      {0xFFFF, 0, 0, R::kDone, ""},
   };
   for (const Case& c : cases) {
-    PutU16(CurrentRun().status.data() + 98, c.linktool_switch);
+    PutU16(CurrentMailsort().status.data() + 98, c.linktool_switch);
     NetMessageHeader h;
     h.to_system = 1;
     h.to_user = 3;
@@ -117,11 +100,11 @@ TEST_F(DispatchTest, BlockedSenderIsRefusedOnlyForEmail) {
   h.from_user = 5;
   h.main_type = 2;
   std::string body;
-  EXPECT_EQ(Dispatch(&state, &h, &body), DispatchResult::kMark);
+  EXPECT_EQ(Dispatch(&state, &h, &body), DispatchResult::kRefused);
   // A short message from the same sender is not refused: it is logged and
   // stored as a notice.
   h.main_type = 15;
-  EXPECT_EQ(Dispatch(&state, &h, &body), DispatchResult::kMark);
+  EXPECT_EQ(Dispatch(&state, &h, &body), DispatchResult::kDone);
   EXPECT_EQ(Log(), "9 Too much mail from #5 @10; deleted (to #3)\r\n"
                    "M: From #5 @10 to #3: ''\r\n");
 }

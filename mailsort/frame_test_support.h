@@ -12,7 +12,8 @@
 #include "common/platform_files.h"
 #include "common/run_values.h"
 #include "common/testing/installation.h"
-#include "mailsort/memory_budget.h"
+#include "mailsort/core/mailsort_state.h"
+#include "mailsort/core/memory_budget.h"
 
 class FrameTest : public ::testing::Test {
  protected:
@@ -22,7 +23,8 @@ class FrameTest : public ::testing::Test {
     run = RunValues{};
     run.network_directory = dir_;
     run.this_system = 1;
-    run.handshake_argument = "!5A38C35A";
+    ResetMailsortState();
+    CurrentMailsort().handshake_argument = "!5A38C35A";
     SetLogDirectory(dir_);
   }
   void TearDown() override {

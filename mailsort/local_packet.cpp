@@ -5,9 +5,9 @@
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/platform_positioned_io.h"
-#include "mailsort/memory_budget.h"
+#include "mailsort/core/memory_budget.h"
 #include "mailsort/packet_recovery.h"
-#include "mailsort/refusal_log.h"
+#include "mailsort/core/refusal_log.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/user_directory.h"
 
@@ -116,7 +116,7 @@ SecondPassEnd SecondPass(int handle, DispatchState* state) {
     body = std::string();
 
     offset += header.length;
-    if (result == DispatchResult::kMark) {
+    if (MarksProcessed(result)) {
       MarkProcessedAt(handle, h_offset, header);
     } else {
       end = SecondPassEnd::kSomeKept;

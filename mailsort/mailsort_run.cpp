@@ -4,6 +4,8 @@
 #include "common/log_console.h"
 #include "common/run_values.h"
 #include "mailsort/child_runs.h"
+#include "mailsort/core/mailsort_startup.h"
+#include "mailsort/core/not_now.h"
 #include "mailsort/decoder_handshake.h"
 #include "mailsort/local_packet.h"
 #include "mailsort/delivery/status_record.h"
@@ -11,8 +13,8 @@
 
 namespace {
 
-void BuildHandshakeArgument(RunValues* run) {
-  run->handshake_argument = HandshakeArgument(CurrentHandshakeSettings());
+void BuildHandshakeArgument(const RunValues&, MailsortState* state) {
+  state->handshake_argument = HandshakeArgument(CurrentHandshakeSettings());
 }
 
 // Opens LOCAL.NET, runs both passes and deletes it when every message is
@@ -29,6 +31,7 @@ bool ProcessLocalPacket(const RunValues& run) {
   FirstPass(handle, &state);
   const SecondPassEnd end = SecondPass(handle, &state);
   handle = CloseFile(handle);
+  LogMessagesLeft();
   if (end == SecondPassEnd::kStopProgram) return false;
   // A message left unmarked (a handler not available, a body that could not
   // be held) is retried by the next run, so the packet stays.
@@ -42,7 +45,7 @@ int RunMailsort(const StartupArgs& args) {
   RunValues& run = CurrentRun();
   MailsortStartupHooks hooks;
   hooks.build_handshake_argument = BuildHandshakeArgument;
-  const int status = MailsortStartup(args, hooks, &run);
+  const int status = MailsortStartup(args, hooks, &run, &CurrentMailsort());
   if (status != kContinue) return status;
   ConsoleWrite(Format("Unpacking %s local mail...\n", run.network_name.c_str()));
 
@@ -55,7 +58,7 @@ int RunMailsort(const StartupArgs& args) {
 
   LogClose();
   ConsoleWrite("\n");
-  if (!run.multi_instance) SaveStatus();
+  if (!CurrentMailsort().multi_instance) SaveStatus();
   RunPendingExternalPrograms(run);
   FinishAllSpools(run);
   return 0;

@@ -5,7 +5,7 @@
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/platform_clock.h"
-#include "mailsort/memory_budget.h"
+#include "mailsort/core/memory_budget.h"
 
 bool IsHeaderValid(const NetMessageHeader& h) {
   if (h.list_count > 4096) return false;

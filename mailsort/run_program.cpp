@@ -3,6 +3,7 @@
 #include "common/log_console.h"
 #include "common/platform_process.h"
 #include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
 
 std::vector<std::string> SplitCommandLine(const std::string& command_line) {
   std::vector<std::string> args(1);
@@ -20,7 +21,7 @@ int RunProgram(const std::string& command_line, int mode) {
   LogClose();
   std::vector<std::string> args = SplitCommandLine(command_line);
   const RunValues& run = CurrentRun();
-  if (mode == 1) args.push_back(run.handshake_argument);
+  if (mode == 1) args.push_back(CurrentMailsort().handshake_argument);
   const int status = RunChildProgram(run.network_directory + args[0], args, false);
   if (status >= 0) return status;
   return RunChildProgram(args[0], args, true);

@@ -7,7 +7,8 @@
 #include "common/log_console.h"
 #include "common/outbound.h"
 #include "common/run_values.h"
-#include "common/startup.h"
+#include "mailsort/core/mailsort_state.h"
+#include "mailsort/core/mailsort_startup.h"
 #include "mailsort/delivery/block_file.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/sub_cache_state.h"
@@ -44,8 +45,8 @@ void DeliveryTest::Start() {
   SetRetryDelayForTesting(1);
   StartupArgs args;
   args.config_path = board->config_path;
-  ASSERT_EQ(MailsortStartup(args, MailsortStartupHooks{}, &CurrentRun()), kContinue);
-  CurrentRun().multi_instance = false;
+  ASSERT_EQ(MailsortStartup(args, MailsortStartupHooks{}, &CurrentRun(), &CurrentMailsort()), kContinue);
+  CurrentMailsort().multi_instance = false;
 }
 
 std::string DeliveryTest::ReadData(const std::string& name) const {

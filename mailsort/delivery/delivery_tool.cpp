@@ -14,7 +14,8 @@
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/net_message.h"
-#include "common/startup.h"
+#include "mailsort/core/mailsort_startup.h"
+#include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/user_directory.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
       packet_path = arg;
     }
   }
-  const int status = MailsortStartup(args, MailsortStartupHooks{}, &CurrentRun());
+  const int status = MailsortStartup(args, MailsortStartupHooks{}, &CurrentRun(), &CurrentMailsort());
   if (status != kContinue) return status;
   const auto packet = LoadTextFile(packet_path);
   if (!packet) {
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
       mark = now;
     }
   }
-  if (!CurrentRun().multi_instance) SaveStatus();
+  if (!CurrentMailsort().multi_instance) SaveStatus();
   LogClose();
   if (timing) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -6,6 +6,7 @@
 #include "common/file_routines.h"
 #include "common/platform_positioned_io.h"
 #include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/gateway_address.h"
 #include "mailsort/delivery/header_record.h"
 #include "mailsort/delivery/mail_forwarding.h"
@@ -13,7 +14,7 @@
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/text_store.h"
 #include "mailsort/delivery/user_directory.h"
-#include "mailsort/refusal_log.h"
+#include "mailsort/core/refusal_log.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr size_t kMaxTitle = 80;
 constexpr size_t kMaxName = 200;
 
 bool OnKillList(const NetMessageHeader& header) {
-  for (const KillEntry& entry : CurrentRun().kill_list) {
+  for (const KillEntry& entry : CurrentMailsort().kill_list) {
     if (entry.user == header.from_user && entry.system == header.from_system) return true;
   }
   return false;
@@ -188,7 +189,7 @@ void LeaveNotice(uint16_t user, uint16_t system, const std::string& text) {
   }
   const int flags_offset = NoticeFlagsOffset();
   if (flags_offset >= 0) {
-    uint8_t* flags = CurrentRun().user_buffer.data() + flags_offset;
+    uint8_t* flags = CurrentMailsort().user_buffer.data() + flags_offset;
     PutU16(flags, GetU16(flags) | kNoticeWaitingFlag);
     WriteUser(user);
   } else {

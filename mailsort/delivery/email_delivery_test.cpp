@@ -3,6 +3,7 @@
 #include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/delivery_fixture.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/user_directory.h"
@@ -169,7 +170,7 @@ TEST_F(EmailDeliveryTest, UnknownOrDeletedUserGetsTheMailReturned) {
 }
 
 TEST_F(EmailDeliveryTest, KillListRefusesWithoutReturn) {
-  CurrentRun().kill_list.push_back({3, 40});
+  CurrentMailsort().kill_list.push_back({3, 40});
   Deliver(2, MailBody("Spam", "JOE #3 @40", "text"));
   EXPECT_FALSE(PlatformFileExists(Data("EMAIL.DAT")));
   EXPECT_TRUE(Spool().empty());

@@ -3,6 +3,8 @@
 #include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
+#include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/sub_cache_state.h"
 
 namespace {
@@ -14,7 +16,6 @@ std::string StatusPath() { return CurrentRun().data_directory + "STATUS.DAT"; }
 }  // namespace
 
 void RefreshStatus(bool keep_open) {
-  RunValues& run = CurrentRun();
   if (g_status_handle < 1) {
     g_status_handle = keep_open ? ShareOpen(StatusPath()) : ReadOnlyOpen(StatusPath());
   } else {
@@ -25,25 +26,25 @@ void RefreshStatus(bool keep_open) {
     return;
   }
   const uint32_t serial = StatusU32(kStatusMessageSerial);
-  const uint8_t counter = run.status[kStatusChangeCounter];
+  const uint8_t counter = CurrentMailsort().status[kStatusChangeCounter];
   // A short file leaves the bytes beyond its end as they were in memory.
-  PlatformRead(g_status_handle, run.status.data(), kStatusRecordSize);
+  PlatformRead(g_status_handle, CurrentMailsort().status.data(), kStatusRecordSize);
   if (!keep_open) g_status_handle = CloseFile(g_status_handle);
-  if (StatusU32(kStatusMessageSerial) != serial || run.status[kStatusChangeCounter] != counter) {
+  if (StatusU32(kStatusMessageSerial) != serial || CurrentMailsort().status[kStatusChangeCounter] != counter) {
     SubIndexCacheState() = SubCacheState::kStatusChanged;
   }
 }
 
 void LockStatus() {
-  if (CurrentRun().multi_instance) RefreshStatus(true);
+  if (CurrentMailsort().multi_instance) RefreshStatus(true);
 }
 
 void UnlockStatus() {
-  if (CurrentRun().multi_instance) SaveStatus();
+  if (CurrentMailsort().multi_instance) SaveStatus();
 }
 
 void PeekStatus() {
-  if (CurrentRun().multi_instance) RefreshStatus(false);
+  if (CurrentMailsort().multi_instance) RefreshStatus(false);
 }
 
 void SaveStatus() {
@@ -53,24 +54,24 @@ void SaveStatus() {
     return;
   }
   PlatformSeek(g_status_handle, 0, 0);
-  PlatformWrite(g_status_handle, CurrentRun().status.data(), kStatusRecordSize);
+  PlatformWrite(g_status_handle, CurrentMailsort().status.data(), kStatusRecordSize);
   g_status_handle = CloseFile(g_status_handle);
 }
 
-uint16_t StatusU16(size_t offset) { return GetU16(CurrentRun().status.data() + offset); }
+uint16_t StatusU16(size_t offset) { return GetU16(CurrentMailsort().status.data() + offset); }
 
-uint32_t StatusU32(size_t offset) { return GetU32(CurrentRun().status.data() + offset); }
+uint32_t StatusU32(size_t offset) { return GetU32(CurrentMailsort().status.data() + offset); }
 
 void CountInStatus(size_t offset) {
   LockStatus();
-  uint8_t* field = CurrentRun().status.data() + offset;
+  uint8_t* field = CurrentMailsort().status.data() + offset;
   PutU16(field, static_cast<uint16_t>(GetU16(field) + 1));
   UnlockStatus();
 }
 
 uint32_t TakeMessageSerial() {
   LockStatus();
-  uint8_t* field = CurrentRun().status.data() + kStatusMessageSerial;
+  uint8_t* field = CurrentMailsort().status.data() + kStatusMessageSerial;
   const uint32_t serial = GetU32(field);
   PutU32(field, serial + 1);
   UnlockStatus();

@@ -19,7 +19,7 @@
 //   112    u32      update stamp of the system list
 //   116    f32      written by meshcalc on upgrade
 //
-// The record in memory is CurrentRun().status, read once at start-up. With
+// The record in memory is CurrentMailsort().status, read once at start-up. With
 // multi-instance mode off, counters change in memory only and SaveStatus
 // writes the record once at the end of the run. With it on, every change is a
 // locked read-modify-write: LockStatus, change, UnlockStatus.

@@ -3,6 +3,7 @@
 #include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/delivery_fixture.h"
 #include "mailsort/delivery/sub_cache_state.h"
 
@@ -31,7 +32,7 @@ TEST_F(StatusRecordTest, SingleInstanceCountsInMemoryUntilSaved) {
 }
 
 TEST_F(StatusRecordTest, MultiInstanceRereadsAndWritesAroundEveryChange) {
-  CurrentRun().multi_instance = true;
+  CurrentMailsort().multi_instance = true;
   PutOnDisk(*board, kStatusMailCount, 100, 2);
   PutOnDisk(*board, kStatusMessageSerial, 5000, 4);
   CountInStatus(kStatusMailCount);
@@ -47,7 +48,7 @@ TEST_F(StatusRecordTest, MultiInstanceRereadsAndWritesAroundEveryChange) {
 }
 
 TEST_F(StatusRecordTest, RefreshMarksTheSubCacheOnlyForSerialOrChangeCounter) {
-  CurrentRun().multi_instance = true;
+  CurrentMailsort().multi_instance = true;
   struct Case {
     size_t offset;
     int width;
@@ -77,7 +78,7 @@ TEST_F(StatusRecordTest, PeekIsNothingInSingleInstanceMode) {
 }
 
 TEST_F(StatusRecordTest, MissingStatusFileKeepsTheRecordInMemory) {
-  CurrentRun().multi_instance = true;
+  CurrentMailsort().multi_instance = true;
   PlatformDelete(Data("STATUS.DAT"));
   CountInStatus(kStatusFeedbackCount);
   CountInStatus(kStatusFeedbackCount);
@@ -86,7 +87,7 @@ TEST_F(StatusRecordTest, MissingStatusFileKeepsTheRecordInMemory) {
 }
 
 TEST_F(StatusRecordTest, CountersWrap) {
-  PutU16(CurrentRun().status.data() + kStatusPostCount, 0xFFFF);
+  PutU16(CurrentMailsort().status.data() + kStatusPostCount, 0xFFFF);
   CountInStatus(kStatusPostCount);
   EXPECT_EQ(StatusU16(kStatusPostCount), 0);
 }

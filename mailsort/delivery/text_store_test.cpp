@@ -5,6 +5,7 @@
 #include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/block_file.h"
 #include "mailsort/delivery/delivery_fixture.h"
 #include "mailsort/delivery/status_record.h"
@@ -121,7 +122,7 @@ TEST_F(TextStoreTest, EmptyOrUnstorableTextNamesNoBlocks) {
 
 TEST_F(TextStoreTest, OwnFilesAreNamedByTheSerialInHex) {
   PlatformMakeDirectory(board->text_dir + "GENERAL");
-  PutU32(CurrentRun().status.data() + kStatusMessageSerial, 6699);
+  PutU32(CurrentMailsort().status.data() + kStatusMessageSerial, 6699);
   const TextLocator one = Store("in the subdirectory", 1, "GENERAL");
   EXPECT_EQ(one.text_ref, 6699u);
   EXPECT_EQ(StatusU32(kStatusMessageSerial), 6700u);

@@ -8,6 +8,7 @@
 #include "common/log_console.h"
 #include "common/platform_positioned_io.h"
 #include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/status_record.h"
 
 namespace {
@@ -31,7 +32,7 @@ int64_t RecordStart(uint16_t n) {
 
 // The byte at offset in the buffer, or nullptr when it lies outside.
 uint8_t* FieldAt(size_t offset, size_t width) {
-  std::vector<uint8_t>& buffer = CurrentRun().user_buffer;
+  std::vector<uint8_t>& buffer = CurrentMailsort().user_buffer;
   return offset + width <= buffer.size() ? buffer.data() + offset : nullptr;
 }
 
@@ -53,7 +54,7 @@ void ReadUser(uint16_t n) {
   }
   // Nothing to read at the record's start means the file is not longer than
   // n * record length: the user does not exist.
-  std::vector<uint8_t>& buffer = CurrentRun().user_buffer;
+  std::vector<uint8_t>& buffer = CurrentMailsort().user_buffer;
   const int64_t got = PlatformReadAt(g_user_handle, RecordStart(n), buffer.data(), buffer.size());
   if (got <= 0) {
     g_user_missing = true;
@@ -64,7 +65,7 @@ void ReadUser(uint16_t n) {
 
 void WriteUser(uint16_t n) {
   if (!OpenUsers()) return;
-  const std::vector<uint8_t>& buffer = CurrentRun().user_buffer;
+  const std::vector<uint8_t>& buffer = CurrentMailsort().user_buffer;
   PlatformWriteAt(g_user_handle, RecordStart(n), buffer.data(), buffer.size());
   CloseUsers();
 }

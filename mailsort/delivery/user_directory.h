@@ -25,7 +25,7 @@
 inline constexpr size_t kNameEntrySize = 33;
 inline constexpr uint16_t kNoticeWaitingFlag = 0x20;
 
-// Reads record n into CurrentRun().user_buffer. UserMissing() is true
+// Reads record n into CurrentMailsort().user_buffer. UserMissing() is true
 // afterwards when USER.LST cannot be opened or is not longer than
 // n * record length; then nothing is read. A record cut short by the end of
 // the file reads as zeros beyond the end.

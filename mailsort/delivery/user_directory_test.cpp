@@ -3,6 +3,7 @@
 #include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/delivery_fixture.h"
 #include "mailsort/delivery/status_record.h"
 
@@ -21,8 +22,8 @@ TEST_F(UserDirectoryTest, RecordExistsOnlyWhenTheFileReachesPastItsStart) {
   ReadUser(6);
   CloseUsers();
   EXPECT_FALSE(UserMissing());
-  EXPECT_EQ(CurrentRun().user_buffer[0], 7);
-  EXPECT_EQ(CurrentRun().user_buffer[1], 0);  // beyond the end reads as zero
+  EXPECT_EQ(CurrentMailsort().user_buffer[0], 7);
+  EXPECT_EQ(CurrentMailsort().user_buffer[1], 0);  // beyond the end reads as zero
   ReadUser(0);  // user 0 is an ordinary record
   CloseUsers();
   EXPECT_FALSE(UserMissing());
@@ -112,10 +113,10 @@ TEST_F(UserDirectoryTest, NameSearchFoldsOnlyAsciiLettersAndStopsAtUserCount) {
   };
   for (const Case& c : cases) EXPECT_EQ(FindUserByName(c.name), c.expected) << c.name;
 
-  PutU16(CurrentRun().status.data() + kStatusUserCount, 3);
+  PutU16(CurrentMailsort().status.data() + kStatusUserCount, 3);
   EXPECT_EQ(FindUserByName("CARL"), 13);
   EXPECT_EQ(FindUserByName("ZED"), 0);
-  PutU16(CurrentRun().status.data() + kStatusUserCount, 60);  // more than loaded
+  PutU16(CurrentMailsort().status.data() + kStatusUserCount, 60);  // more than loaded
   EXPECT_EQ(FindUserByName("\xC9MILE"), 15);
 }
 

@@ -1,6 +1,6 @@
 // Membership test on number-list files such as a sub's subscriber list.
-#ifndef NETMAIL_MAILSORT_NUMBER_LIST_H_
-#define NETMAIL_MAILSORT_NUMBER_LIST_H_
+#ifndef NETMAIL_MAILSORT_CORE_NUMBER_LIST_H_
+#define NETMAIL_MAILSORT_CORE_NUMBER_LIST_H_
 
 #include <cstdint>
 #include <string>
@@ -13,4 +13,4 @@ bool ListContainsSystem(const std::string& path, uint16_t system);
 // The same test on a text already in memory.
 bool TextContainsNumber(const std::string& text, uint16_t number);
 
-#endif  // NETMAIL_MAILSORT_NUMBER_LIST_H_
+#endif  // NETMAIL_MAILSORT_CORE_NUMBER_LIST_H_

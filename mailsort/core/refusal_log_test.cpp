@@ -1,4 +1,4 @@
-#include "mailsort/refusal_log.h"
+#include "mailsort/core/refusal_log.h"
 
 #include <gtest/gtest.h>
 

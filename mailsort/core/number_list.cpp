@@ -1,7 +1,7 @@
-#include "mailsort/number_list.h"
+#include "mailsort/core/number_list.h"
 
 #include "common/file_routines.h"
-#include "mailsort/memory_budget.h"
+#include "mailsort/core/memory_budget.h"
 
 bool TextContainsNumber(const std::string& text, uint16_t number) {
   const char* p = text.c_str();

@@ -1,4 +1,4 @@
-#include "mailsort/number_list.h"
+#include "mailsort/core/number_list.h"
 
 #include "mailsort/frame_test_support.h"
 

@@ -3,8 +3,8 @@
 // caller refuses the message (code 8) or gives up the repair, as it would
 // when an allocation fails. No message of the network comes near the limit;
 // it keeps a damaged or hostile length from taking the machine's memory.
-#ifndef NETMAIL_MAILSORT_MEMORY_BUDGET_H_
-#define NETMAIL_MAILSORT_MEMORY_BUDGET_H_
+#ifndef NETMAIL_MAILSORT_CORE_MEMORY_BUDGET_H_
+#define NETMAIL_MAILSORT_CORE_MEMORY_BUDGET_H_
 
 #include <cstdint>
 
@@ -16,4 +16,4 @@ bool CanHold(uint64_t bytes);
 // Replaces the limit (tests drive the out-of-memory paths with a small one).
 void SetBufferLimitForTesting(uint64_t bytes);
 
-#endif  // NETMAIL_MAILSORT_MEMORY_BUDGET_H_
+#endif  // NETMAIL_MAILSORT_CORE_MEMORY_BUDGET_H_

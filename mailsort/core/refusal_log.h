@@ -1,7 +1,7 @@
 // Numbered refusal lines of NETDAT0.LOG: "%d %s\r\n" with the refusal code
 // and a text chosen by the code and the message's main type.
-#ifndef NETMAIL_MAILSORT_REFUSAL_LOG_H_
-#define NETMAIL_MAILSORT_REFUSAL_LOG_H_
+#ifndef NETMAIL_MAILSORT_CORE_REFUSAL_LOG_H_
+#define NETMAIL_MAILSORT_CORE_REFUSAL_LOG_H_
 
 #include <string>
 
@@ -29,4 +29,4 @@ std::string RefusalText(const NetMessageHeader& header, int code,
 void ErrorLine(const NetMessageHeader& header, int code,
                const std::string& text = "");
 
-#endif  // NETMAIL_MAILSORT_REFUSAL_LOG_H_
+#endif  // NETMAIL_MAILSORT_CORE_REFUSAL_LOG_H_

@@ -1,4 +1,4 @@
-#include "mailsort/memory_budget.h"
+#include "mailsort/core/memory_budget.h"
 
 namespace {
 
