@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a fresh Debian machine (compiler, CMake,
-# GoogleTest) when it is missing. Safe to run again.
+# GoogleTest) when it is missing. Safe to run again. When something is
+# missing and it cannot install (not root and no sudo, or no apt-get), it
+# says what to install and exits with status 1.
 set -euo pipefail
 need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
@@ -9,9 +11,30 @@ command -v make >/dev/null 2>&1 || need+=(make)
 if [ ! -e /usr/include/gtest/gtest.h ] && [ ! -e /usr/local/include/gtest/gtest.h ]; then
   need+=(libgtest-dev)
 fi
-if [ ${#need[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${need[@]}"
+[ ${#need[@]} -eq 0 ] && exit 0
+
+cannot_install() {
+  echo "setup: missing: ${need[*]}" >&2
+  echo "setup: $1" >&2
+  echo "setup: install them as root, for example:" >&2
+  echo "         su -c 'apt-get update && apt-get install -y ${need[*]}'" >&2
+  echo "setup: (other systems: a C++20 compiler, CMake 3.20 or later, make and" >&2
+  echo "        GoogleTest), then run this command again." >&2
+  exit 1
+}
+
+command -v apt-get >/dev/null 2>&1 || cannot_install "apt-get is not available here."
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null 2>&1 || cannot_install "this user is not root and sudo is not installed."
+  if sudo -n true 2>/dev/null; then
+    SUDO=(sudo -n)
+  elif [ -t 0 ]; then
+    SUDO=(sudo)  # asks for the password on the terminal
+  else
+    cannot_install "sudo needs a password and there is no terminal to ask for it."
+  fi
 fi
+echo "setup: installing ${need[*]}" >&2
+"${SUDO[@]}" apt-get update
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${need[@]}"
