@@ -6,6 +6,7 @@
 #include "common/log_console.h"
 #include "common/platform_clock.h"
 #include "mailsort/core/memory_budget.h"
+#include "mailsort/skipped_copy.h"
 
 bool IsHeaderValid(const NetMessageHeader& h) {
   if (h.list_count > 4096) return false;
@@ -58,6 +59,9 @@ bool RecoverPacket(int handle, uint32_t repair_offset) {
   filler.main_type = kProcessedType;
   filler.timestamp = static_cast<uint32_t>(NowSeconds());
   filler.length = static_cast<uint32_t>(skipped);
+  // Keep what the filler is about to cover for the sysop; a copy that
+  // cannot be written is no reason to leave the packet damaged.
+  CopySkippedBytes(handle, repair_offset, kHeaderSize + static_cast<uint64_t>(skipped));
   WriteHeaderAt(handle, repair_offset, filler);
 
   const long count = static_cast<long>(skipped);

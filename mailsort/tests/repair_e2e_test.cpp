@@ -100,5 +100,30 @@ TEST(RepairE2eTest, ImplausibleFirstHeaderIsRepairedAtTheStart) {
                                RefusedLine(2)}));
 }
 
+TEST(RepairE2eTest, WhatTheRepairSkipsIsKeptInLocalBad) {
+  Installation inst;
+  const std::string head = BuildPacket({Kept()});
+  const std::string lost = BuildPacket({Refused(5, "lost with the damage")});
+  const std::string damage(77, '\xF0');
+  const std::string tail = BuildPacket({Refused(6, "after")});
+  const std::string packet = head + lost + damage + tail;
+  WriteLocalNet(inst, packet);
+  const ProgramResult result = RunMailsort(inst);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(VisibleConsole(result.output)
+                .find("  Attempting recovery @" + std::to_string(head.size() + 24) +
+                      "...  Success (skipped 97 bytes)\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(LogBody(inst), (std::vector<std::string>{
+                               "! Recovered local net packet by skipping 97 bytes.", RefusedLine(6)}));
+  const std::string copy = testing_support::ReadWholeFile(inst.NetDir(0) + "LOCAL.BAD");
+  ASSERT_EQ(copy.size(), 16u + lost.size() + damage.size());
+  EXPECT_EQ(copy.substr(0, 4), "SKIP");
+  EXPECT_EQ(copy.substr(4, 4), std::string("\x1C\0\0\0", 4)) << "offset of the replaced header";
+  EXPECT_EQ(copy.substr(12, 4), std::string("\x79\0\0\0", 4)) << "24 + 97 bytes follow";
+  EXPECT_EQ(copy.substr(16), lost + damage) << "byte for byte what the filler covers";
+}
+
 }  // namespace
 }  // namespace mailsort_e2e
