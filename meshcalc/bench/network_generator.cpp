@@ -45,13 +45,20 @@ uint16_t GenerateNetwork(const std::string& directory, const NetworkShape& shape
   using testing_support::WriteWholeFile;
   Random random(shape.seed);
   // Distinct system numbers over the whole 16-bit range, this system first.
+  // System numbers have 16 bits: beyond the first kDistinctSystems, every
+  // further system repeats a number already listed (a system listed in
+  // several parts), so the list holds as many records as asked for.
   std::vector<uint16_t> systems;
   std::vector<bool> taken(65536, false);
-  while (static_cast<int>(systems.size()) < shape.systems) {
+  const int distinct = std::min(shape.systems, kDistinctSystems);
+  while (static_cast<int>(systems.size()) < distinct) {
     const uint16_t s = static_cast<uint16_t>(1 + random.Below(65000));
     if (taken[s]) continue;
     taken[s] = true;
     systems.push_back(s);
+  }
+  while (static_cast<int>(systems.size()) < shape.systems) {
+    systems.push_back(systems[1 + random.Below(distinct - 1)]);
   }
   const uint16_t me = systems[0];
   const int parts = std::max(1, shape.parts);

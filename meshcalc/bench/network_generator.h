@@ -8,8 +8,12 @@
 #include <cstdint>
 #include <string>
 
+// Distinct system numbers the generator can hand out; larger networks list
+// some systems more than once.
+inline constexpr int kDistinctSystems = 60000;
+
 struct NetworkShape {
-  int systems = 30000;          // distinct system numbers
+  int systems = 30000;          // records of the system list
   int parts = 20;               // system list parts BBSLIST.1 .. BBSLIST.<parts>
   int connections = 8;          // connections per system
   int callouts = 20;            // systems in CALLOUT.NET
