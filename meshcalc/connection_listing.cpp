@@ -19,13 +19,14 @@ std::string FormatConnectionListing(NetworkModel* model) {
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return entry.neighbors[a] < entry.neighbors[b]; });
-    ConnectEntry sorted;
+    std::vector<uint16_t> neighbors;
+    std::vector<float> costs;
     for (size_t k : order) {
-      sorted.neighbors.push_back(entry.neighbors[k]);
-      sorted.costs.push_back(entry.costs[k]);
+      neighbors.push_back(entry.neighbors[k]);
+      costs.push_back(entry.costs[k]);
     }
-    entry.neighbors.swap(sorted.neighbors);
-    entry.costs.swap(sorted.costs);
+    std::copy(neighbors.begin(), neighbors.end(), entry.neighbors.begin());
+    std::copy(costs.begin(), costs.end(), entry.costs.begin());
     for (size_t k = 0; k < entry.neighbors.size(); ++k) {
       out += Format(" %-5u", entry.neighbors[k]);
       if ((k + 1) % 11 == 0) out += "\n       ";

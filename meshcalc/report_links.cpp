@@ -76,7 +76,8 @@ void AppendMissingFromConnect(NetworkModel* model, ReportState* state, ReportBuf
   const int32_t e = FindConnectIndex(model, me);
   if (e >= 0) {
     // A copy: the lookups below may rebuild indexes but never the table.
-    const std::vector<uint16_t> neighbors = model->connect_table[e].neighbors;
+    const std::span<uint16_t> listed = model->connect_table[e].neighbors;
+    const std::vector<uint16_t> neighbors(listed.begin(), listed.end());
     for (uint16_t x : neighbors) {
       const int32_t k = FindCalloutIndex(model, x);
       if (k == -1) {

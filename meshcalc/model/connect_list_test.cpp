@@ -43,7 +43,9 @@ TEST(ConnectNetTest, ItemsSeparatorsAndBlocks) {
     ASSERT_EQ(model.connect_table.size(), c.systems.size()) << c.text;
     for (size_t i = 0; i < c.systems.size(); ++i) {
       EXPECT_EQ(model.connect_table[i].system, c.systems[i]) << c.text;
-      EXPECT_EQ(model.connect_table[i].neighbors, c.neighbors[i]) << c.text;
+      const std::span<uint16_t> neighbors = model.connect_table[i].neighbors;
+      EXPECT_EQ(std::vector<uint16_t>(neighbors.begin(), neighbors.end()), c.neighbors[i])
+          << c.text;
       EXPECT_EQ(model.connect_table[i].costs.size(), c.neighbors[i].size());
     }
   }

@@ -1,5 +1,7 @@
 #include "meshcalc/model/model_lookups.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t kSystemNumbers = 65536;
@@ -8,17 +10,30 @@ void BuildNodeIndex(NetworkModel* model) {
   LookupIndex& index = model->index;
   index.search_result.assign(kSystemNumbers, -1);
   index.first_node.assign(kSystemNumbers, -1);
+  index.link_class.assign(kSystemNumbers, 0);
   const int32_t count = NodeCount(*model);
   for (int32_t i = count - 1; i >= 0; --i) {
     index.first_node[model->node_table[i].system] = i;
   }
-  // The search result per key is the literal search's own answer, computed
-  // once for every key present in the table.
-  for (size_t k = 0; k < model->node_keys.size() && k < static_cast<size_t>(count); ++k) {
-    const uint32_t key = model->node_keys[k];
-    if (key < kSystemNumbers && index.search_result[key] == -1) {
-      index.search_result[key] = BinarySearchNodeKeys(*model, static_cast<uint16_t>(key));
-    }
+  for (int32_t i = 0; i < count; ++i) {
+    const NodeRecord& r = model->node_table[i];
+    if (index.first_node[r.system] == i) index.link_class[r.system] = LinkClassOf(r);
+  }
+  // The search result per key is the binary search's own answer. In
+  // ascending keys the search finds a key that occurs once where it
+  // stands; it is run only for keys that occur more than once, where its
+  // path decides which one it meets, and for every key of keys out of
+  // order.
+  const size_t keys = std::min(model->node_keys.size(), static_cast<size_t>(count));
+  const std::vector<uint32_t>& k = model->node_keys;
+  const bool ascending = std::is_sorted(k.begin(), k.begin() + static_cast<ptrdiff_t>(keys));
+  for (size_t i = 0; i < keys; ++i) {
+    const uint32_t key = k[i];
+    if (key >= kSystemNumbers || index.search_result[key] != -1) continue;
+    const bool single = (i == 0 || k[i - 1] != key) && (i + 1 == keys || k[i + 1] != key);
+    index.search_result[key] = ascending && single
+                                   ? static_cast<int32_t>(i)
+                                   : BinarySearchNodeKeys(*model, static_cast<uint16_t>(key));
   }
   index.nodes_valid = true;
 }
@@ -90,7 +105,16 @@ int32_t FindFirstNodeRecord(NetworkModel* model, uint16_t system) {
   return model->index.first_node[system];
 }
 
+uint32_t LinkClassOf(const NodeRecord& r) {
+  constexpr uint16_t kClassFlags = kFlagBar | kFlagBang | kFlagGreater | kFlagLess | kFlagSlash;
+  return kLinkKnown | static_cast<uint32_t>(r.flags & kClassFlags) << 16 | r.speed;
+}
+
 uint16_t LinkSpeed(NetworkModel* model, uint16_t a, uint16_t b) {
+  if (!model->literal) {
+    if (!model->index.nodes_valid) BuildNodeIndex(model);
+    return LinkSpeedOfClasses(model->index.link_class[a], model->index.link_class[b]);
+  }
   const int32_t ia = FindFirstNodeRecord(model, a);
   const int32_t ib = FindFirstNodeRecord(model, b);
   if (ia < 0 || ib < 0) return 300;
@@ -103,6 +127,11 @@ uint16_t LinkSpeed(NetworkModel* model, uint16_t a, uint16_t b) {
   if (slower > 2400) return 2400;
   if (slower > 0) return slower;
   return 300;
+}
+
+const std::vector<uint32_t>& LinkClasses(NetworkModel* model) {
+  if (!model->index.nodes_valid) BuildNodeIndex(model);
+  return model->index.link_class;
 }
 
 int32_t FindConnectIndex(NetworkModel* model, uint16_t system) {

@@ -6,6 +6,7 @@
 #define NETMAIL_MESHCALC_MODEL_MODEL_LOOKUPS_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "meshcalc/model/network_model.h"
 
@@ -27,6 +28,29 @@ int32_t FindFirstNodeRecord(NetworkModel* model, uint16_t system);
 // carry '|', 9600 when both share one of '!', '>', '<', '/', otherwise the
 // slower listed speed capped at 2400 (300 for speed 0 or an unknown system).
 uint16_t LinkSpeed(NetworkModel* model, uint16_t a, uint16_t b);
+
+// LinkSpeed from the link classes of the two systems' first records, for
+// loops that price many links: a class packs what the rule reads of a
+// record (speed and speed-class flags); 0 stands for an unknown system.
+inline constexpr uint32_t kLinkKnown = 0x80000000u;
+uint32_t LinkClassOf(const NodeRecord& r);
+inline uint16_t LinkSpeedOfClasses(uint32_t a, uint32_t b) {
+  if (!(a & b & kLinkKnown)) return 300;
+  const uint32_t shared = a & b;
+  if (shared & (static_cast<uint32_t>(kFlagBar) << 16)) return 19200;
+  constexpr uint32_t kNine =
+      static_cast<uint32_t>(kFlagBang | kFlagGreater | kFlagLess | kFlagSlash) << 16;
+  if (shared & kNine) return 9600;
+  const uint16_t sa = static_cast<uint16_t>(a);
+  const uint16_t sb = static_cast<uint16_t>(b);
+  const uint16_t slower = sa < sb ? sa : sb;
+  if (slower > 2400) return 2400;
+  if (slower > 0) return slower;
+  return 300;
+}
+
+// The link class of every system number (index kept by the model).
+const std::vector<uint32_t>& LinkClasses(NetworkModel* model);
 
 // Position of the last / first connect_table entry of system, or -1.
 int32_t FindConnectIndex(NetworkModel* model, uint16_t system);

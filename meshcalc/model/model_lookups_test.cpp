@@ -11,6 +11,7 @@ namespace {
 
 using model_testing::Callout;
 using model_testing::Connect;
+using model_testing::SetConnections;
 using model_testing::Node;
 
 NetworkModel SortedModel(std::vector<NodeRecord> nodes, bool literal) {
@@ -92,7 +93,7 @@ TEST_P(LookupTest, LinkSpeedUsesTheFirstRecordOfANumber) {
 TEST_P(LookupTest, ConnectAndCalloutLookupsPickTheirEnd) {
   NetworkModel model;
   model.literal = GetParam();
-  model.connect_table = {Connect(5, {{1, 1.0f}}), Connect(6, {}), Connect(5, {{2, 2.0f}})};
+  SetConnections(&model, {Connect(5, {{1, 1.0f}}), Connect(6, {}), Connect(5, {{2, 2.0f}})});
   model.callout_table = {Callout(9, kCalloutSemicolon), Callout(8), Callout(9)};
   EXPECT_EQ(FindConnectIndex(&model, 5), 2);
   EXPECT_EQ(FindFirstConnectIndex(&model, 5), 0);
@@ -148,7 +149,8 @@ TEST(LookupComparisonTest, IndexedLookupsMatchLiteralScansOnRandomTables) {
     NetworkModel fast = SortedModel(nodes, false);
     NetworkModel literal = SortedModel(nodes, true);
     for (int i = 0; i < static_cast<int>(random() % 200); ++i) {
-      ConnectEntry e = Connect(number(), {});
+      ConnectEntry e;
+      e.system = number();
       fast.connect_table.push_back(e);
       literal.connect_table.push_back(e);
       const CalloutEntry c = Callout(number());

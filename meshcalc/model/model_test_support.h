@@ -41,14 +41,38 @@ inline NodeRecord Node(uint16_t system, uint16_t speed = 2400, uint16_t flags = 
   return r;
 }
 
-inline ConnectEntry Connect(uint16_t system, std::vector<std::pair<uint16_t, float>> links) {
-  ConnectEntry e;
-  e.system = system;
-  for (const auto& [to, cost] : links) {
-    e.neighbors.push_back(to);
-    e.costs.push_back(cost);
+// One entry of a connection table built by SetConnections.
+struct ConnectLinks {
+  uint16_t system = 0;
+  std::vector<std::pair<uint16_t, float>> links;
+};
+
+inline ConnectLinks Connect(uint16_t system, std::vector<std::pair<uint16_t, float>> links) {
+  return ConnectLinks{system, std::move(links)};
+}
+
+// Replaces the model's connection table with entries, in this order.
+inline void SetConnections(NetworkModel* model, const std::vector<ConnectLinks>& entries) {
+  size_t total = 0;
+  for (const ConnectLinks& e : entries) total += e.links.size();
+  model->connect_table.clear();
+  model->connect_neighbors.clear();
+  model->connect_costs.clear();
+  model->connect_neighbors.reserve(total);
+  model->connect_costs.reserve(total);
+  for (const ConnectLinks& e : entries) {
+    const size_t first = model->connect_neighbors.size();
+    for (const auto& [to, cost] : e.links) {
+      model->connect_neighbors.push_back(to);
+      model->connect_costs.push_back(cost);
+    }
+    ConnectEntry entry;
+    entry.system = e.system;
+    entry.neighbors = std::span<uint16_t>(model->connect_neighbors.data() + first, e.links.size());
+    entry.costs = std::span<float>(model->connect_costs.data() + first, e.links.size());
+    model->connect_table.push_back(entry);
   }
-  return e;
+  InvalidateLookups(model);
 }
 
 inline CalloutEntry Callout(uint16_t system, uint16_t flags = 0) {

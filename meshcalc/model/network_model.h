@@ -12,6 +12,7 @@
 #define NETMAIL_MESHCALC_MODEL_NETWORK_MODEL_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,11 +20,13 @@
 #include "meshcalc/model/node_record.h"
 
 // One "@" block of CONNECT.NET: the systems `system` can call, with the cost
-// of each call in dollars per kilobyte. Connections are directed.
+// of each call in dollars per kilobyte. Connections are directed. The
+// numbers and costs of all entries lie back to back in the model's
+// connect_neighbors and connect_costs; an entry views its own stretch.
 struct ConnectEntry {
   uint16_t system = 0;
-  std::vector<uint16_t> neighbors;
-  std::vector<float> costs;  // parallel to neighbors
+  std::span<uint16_t> neighbors;
+  std::span<float> costs;  // parallel to neighbors
 };
 
 // Callout modifier bits.
@@ -75,6 +78,9 @@ struct LookupIndex {
   bool nodes_valid = false;
   std::vector<int32_t> search_result;  // FindNodeIndex per system number
   std::vector<int32_t> first_node;     // first record per system number
+  // What LinkSpeed needs of each system's first record:
+  // kLinkKnown | speed-class flags << 16 | speed; 0 for an unknown system.
+  std::vector<uint32_t> link_class;
   bool connect_valid = false;
   std::vector<int32_t> first_connect;
   std::vector<int32_t> last_connect;
@@ -86,6 +92,14 @@ struct LookupIndex {
 };
 
 struct NetworkModel {
+  NetworkModel() = default;
+  // The connect entries view the model's own arrays: a model is moved,
+  // never copied.
+  NetworkModel(const NetworkModel&) = delete;
+  NetworkModel& operator=(const NetworkModel&) = delete;
+  NetworkModel(NetworkModel&&) = default;
+  NetworkModel& operator=(NetworkModel&&) = default;
+
   // Set by the caller before the analysis.
   std::string directory;  // network directory, with trailing separator
   uint16_t this_system = 0;
@@ -100,6 +114,8 @@ struct NetworkModel {
 
   bool has_connect_table = false;
   std::vector<ConnectEntry> connect_table;
+  std::vector<uint16_t> connect_neighbors;  // every entry's neighbors
+  std::vector<float> connect_costs;         // every entry's costs
 
   bool has_callout_table = false;
   std::vector<CalloutEntry> callout_table;

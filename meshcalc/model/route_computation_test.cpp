@@ -10,6 +10,7 @@ namespace {
 
 using model_testing::Callout;
 using model_testing::Connect;
+using model_testing::SetConnections;
 using model_testing::Node;
 
 // A model of the given records, this system 1, prepared as the driver
@@ -64,7 +65,7 @@ TEST(CostRoutingTest, WorkedExamplesForEachCalloutOrder) {
   };
   for (const Case& c : cases) {
     NetworkModel model = Prepared({Node(1), Node(2), Node(3)}, false);
-    model.connect_table = {Connect(1, {{2, 1.0f}, {3, c.direct_cost}}), Connect(2, {{3, 1.0f}})};
+    SetConnections(&model, {Connect(1, {{2, 1.0f}, {3, c.direct_cost}}), Connect(2, {{3, 1.0f}})});
     for (uint16_t s : c.callouts) model.callout_table.push_back(Callout(s));
     ComputeRoutes(&model);
     ExpectRoutes(&model, {{1, 1, 0, 0.0f}, {2, 2, 1, 1.0f}, c.three});
@@ -75,13 +76,13 @@ TEST(CostRoutingTest, UnderscoreTildeAndUnreachedSystems) {
   NetworkModel model = Prepared(
       {Node(1), Node(2), Node(3), Node(4, 2400, kFlagUnderscore), Node(5), Node(6), Node(7)},
       false);
-  model.connect_table = {
+  SetConnections(&model, {
       Connect(1, {{2, 1.0f}, {3, 1.0f}}),
       Connect(3, {{2, 1.0f}, {4, 1.0f}}),
       Connect(2, {{6, 1.0f}}),
       Connect(4, {{5, 1.0f}}),  // never used: 4 is no hop
       Connect(6, {{1, 1.0f}}),  // links back to this system are skipped
-  };
+  });
   model.callout_table = {Callout(2, kCalloutTilde), Callout(3), Callout(9)};
   ComputeRoutes(&model);
   ExpectRoutes(&model, {{1, 1, 0, 0.0f},
@@ -95,8 +96,8 @@ TEST(CostRoutingTest, UnderscoreTildeAndUnreachedSystems) {
 
 TEST(CostRoutingTest, TheLastEntryOfASystemIsRelaxedFrom) {
   NetworkModel model = Prepared({Node(1), Node(2), Node(3), Node(4)}, false);
-  model.connect_table = {Connect(1, {{2, 1.0f}}), Connect(2, {{3, 1.0f}}),
-                         Connect(2, {{4, 1.0f}}), Connect(1, {{3, 1.0f}})};
+  SetConnections(&model, {Connect(1, {{2, 1.0f}}), Connect(2, {{3, 1.0f}}),
+                         Connect(2, {{4, 1.0f}}), Connect(1, {{3, 1.0f}})});
   model.callout_table = {Callout(2), Callout(3)};
   ComputeRoutes(&model);
   // Seeding uses this system's first entry: 3 is not called directly.
@@ -105,7 +106,7 @@ TEST(CostRoutingTest, TheLastEntryOfASystemIsRelaxedFrom) {
 
 TEST(CostRoutingTest, PassesShowProgressOnlyWhenSeedingImproved) {
   NetworkModel model = Prepared({Node(1), Node(2), Node(3)}, false);
-  model.connect_table = {Connect(1, {{2, 1.0f}}), Connect(2, {{3, 1.0f}})};
+  SetConnections(&model, {Connect(1, {{2, 1.0f}}), Connect(2, {{3, 1.0f}})});
   model.callout_table = {Callout(3)};  // no connection to 3: no seed
   SetQuiet(false);
   testing::internal::CaptureStdout();
