@@ -35,6 +35,18 @@ std::string SystemLine(Random* random, uint16_t system) {
                 random->Below(10000), speed, flags, system);
 }
 
+// A connection figure, mostly the usual "1.25", now and then in another
+// form a list may hold.
+std::string Figure(Random* random) {
+  switch (random->Below(16)) {
+    case 0: return Format("%d", random->Below(4));
+    case 1: return Format(".%d", random->Below(100));
+    case 2: return Format("%d.", random->Below(4));
+    case 3: return Format("%d.%06d%06d", random->Below(3), random->Below(1000000), random->Below(1000000));
+    default: return Format("%d.%02d", random->Below(3), random->Below(100));
+  }
+}
+
 std::string PartName(const char* base, int part, bool hex) {
   return hex && part % 2 == 1 ? Format("%s.A%02X", base, part) : Format("%s.%d", base, part);
 }
@@ -123,7 +135,7 @@ uint16_t GenerateNetwork(const std::string& directory, const NetworkShape& shape
       for (uint16_t s : members[p]) {
         text += Format("@%u", s);
         for (int k = 0; k < shape.connections; ++k) {
-          text += Format(" %u=%d.%02d", neighbour(p), random.Below(3), random.Below(100));
+          text += Format(" %u=", neighbour(p)) + Figure(&random);
         }
         if (s == me) {
           for (uint16_t c : callouts) text += Format(" %u=%d.%02d", c, random.Below(2), random.Below(100));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
 #include "meshcalc/model/model_test_support.h"
 #include "meshcalc/model/node_sort.h"
 
@@ -76,6 +79,56 @@ TEST(ConnectNetTest, MissingFileLeavesNoTable) {
   ReadConnectNet(&model);
   EXPECT_TRUE(model.has_connect_table);
   EXPECT_EQ(model.connect_table.size(), 1u);
+}
+
+// Random CONNECT.NET texts of valid and damaged items (tabs, runs of '=',
+// points in figures, signs, unknown systems, a last block without '='),
+// parsed by the literal reader and the fast one: the same entries, the
+// same neighbours and bit for bit the same costs.
+TEST(ConnectNetTest, FastParseEqualsLiteralParse) {
+  std::mt19937 random(1213);
+  auto pick = [&](std::initializer_list<const char*> texts) {
+    return std::string(texts.begin()[random() % texts.size()]);
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<NodeRecord> nodes;
+    for (int i = 0; i < 40; ++i) {
+      nodes.push_back(Node(static_cast<uint16_t>(1 + random() % 60),
+                           static_cast<uint16_t>(random() % 5 == 0 ? random() % 400 : random() % 60000),
+                           static_cast<uint16_t>(random() & 0x042E)));
+    }
+    std::string text = pick({"", "~12\r\n", "junk = 1 "});
+    const int blocks = static_cast<int>(random() % 30);
+    for (int b = 0; b < blocks; ++b) {
+      text += "@" + pick({"", " ", "+", "\t", "70001"}) + std::to_string(random() % 64);
+      const int items = static_cast<int>(random() % 9);
+      for (int k = 0; k < items; ++k) {
+        text += pick({" ", "  ", "\r\n", "\t", " \t", "\r\n "});
+        text += pick({"", "", "", "-", "+"}) + std::to_string(random() % 70);
+        if (random() % 6 != 0) {
+          text += pick({"=", "=", "==", "x="});
+          text += pick({"0.85", "1", "2.", ".5", "", "1.2.3", "0.0000001", "12345678901234567890.5",
+                        "3.14159265358979323846", "7", "0.33"});
+        }
+      }
+      text += pick({"\r\n", "", " "});
+    }
+    NetworkModel fast = ModelWith(nodes);
+    NetworkModel literal = ModelWith(nodes);
+    literal.literal = true;
+    ParseConnectNet(text, &fast);
+    ParseConnectNet(text, &literal);
+    ASSERT_EQ(fast.connect_table.size(), literal.connect_table.size()) << text;
+    EXPECT_EQ(fast.connect_neighbors, literal.connect_neighbors) << text;
+    ASSERT_EQ(fast.connect_costs.size(), literal.connect_costs.size());
+    EXPECT_EQ(0, std::memcmp(fast.connect_costs.data(), literal.connect_costs.data(),
+                             fast.connect_costs.size() * sizeof(float)))
+        << text;
+    for (size_t i = 0; i < fast.connect_table.size(); ++i) {
+      EXPECT_EQ(fast.connect_table[i].system, literal.connect_table[i].system);
+      EXPECT_EQ(fast.connect_table[i].neighbors.size(), literal.connect_table[i].neighbors.size());
+    }
+  }
 }
 
 TEST(ConnectPartTest, BlocksBecomeWordArrays) {

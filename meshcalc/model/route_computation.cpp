@@ -1,5 +1,6 @@
 #include "meshcalc/model/route_computation.h"
 
+#include <optional>
 #include <utility>
 
 #include "common/log_console.h"
@@ -39,13 +40,123 @@ float DirectCost(NetworkModel* model, const NodeRecord& t) {
   return c;
 }
 
-void Relax(NetworkModel* model, int32_t a, std::vector<uint8_t>* marks, bool* changed) {
-  if (model->group_mode) {
-    RelaxByHops(model, a, marks, changed);
-  } else {
-    RelaxByCost(model, a, marks, changed);
+// Cost routing over flat arrays: the route fields of every record in 8
+// bytes, each record's connections found through its connect entry, and
+// neighbours turned into record positions through the node index. Makes
+// exactly the steps of RelaxByCost, in the same order, on copies of the
+// fields, which WriteBack puts into the node table.
+class FlatCostRouting {
+ public:
+  explicit FlatCostRouting(NetworkModel* model)
+      : model_(model), bias_(model->routing_bias) {
+    const int32_t count = NodeCount(*model);
+    state_.resize(static_cast<size_t>(count));
+    entry_.resize(static_cast<size_t>(count));
+    traits_.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      const NodeRecord& r = model->node_table[i];
+      state_[i] = {r.cost, r.hops, r.route};
+      entry_[i] = FindConnectIndex(model, r.system);
+      traits_[i] = static_cast<uint8_t>((r.system == model->this_system ? kThisSystem : 0) |
+                                        ((r.flags & kFlagUnderscore) ? kNoHop : 0));
+    }
+    // FindNodeIndex of every system number, as the node index holds it.
+    FindNodeIndex(model, 0);
+    node_of_ = model->index.search_result.data();
   }
-}
+
+  void Relax(int32_t a, std::vector<uint8_t>* marks, bool* changed) {
+    const int h = state_[a].hops + 1;
+    if (h > kMaxHops) return;
+    const int32_t e = entry_[a];
+    if (e < 0) return;
+    const ConnectEntry& entry = model_->connect_table[e];
+    const size_t links = entry.neighbors.size();
+    for (size_t k = 0; k < links; ++k) {
+      const int32_t l = node_of_[entry.neighbors[k]];
+      if (l < 0 || (traits_[l] & kThisSystem)) continue;
+      RouteState& to = state_[l];
+      const RouteState& from = state_[a];
+      const float sum = from.cost + entry.costs[k];
+      const float penalty = static_cast<float>(static_cast<int16_t>(h - to.hops)) * bias_;
+      const bool better = static_cast<double>(sum) + static_cast<double>(penalty) <
+                          static_cast<double>(to.cost);
+      if (better || to.hops > h) {
+        to.hops = static_cast<int16_t>(h);
+        to.cost = sum;
+        to.route = from.route;
+        if (!(traits_[l] & kNoHop)) {
+          *changed = true;
+          (*marks)[l] = 1;
+        }
+      }
+    }
+  }
+
+  void Seed(int32_t t, float c) {
+    RouteState& seed = state_[t];
+    seed.route = static_cast<int16_t>(model_->node_table[t].system);
+    seed.hops = 1;
+    seed.cost = c;
+  }
+
+  void WriteBack() {
+    for (size_t i = 0; i < state_.size(); ++i) {
+      NodeRecord& r = model_->node_table[i];
+      r.cost = state_[i].cost;
+      r.hops = state_[i].hops;
+      r.route = state_[i].route;
+    }
+  }
+
+ private:
+  struct RouteState {
+    float cost;
+    int16_t hops;
+    int16_t route;
+  };
+  static constexpr uint8_t kThisSystem = 1;
+  static constexpr uint8_t kNoHop = 2;
+
+  NetworkModel* model_;
+  float bias_;
+  std::vector<RouteState> state_;
+  std::vector<int32_t> entry_;   // last connect entry of each record's system
+  std::vector<uint8_t> traits_;  // kThisSystem, kNoHop
+  const int32_t* node_of_ = nullptr;  // the model's node index
+};
+
+// The relaxation of the mode: hops in group mode, cost otherwise; cost
+// routing over the flat arrays unless the literal algorithms are asked for.
+class Relaxation {
+ public:
+  explicit Relaxation(NetworkModel* model) : model_(model) {
+    if (!model->group_mode && !model->literal) flat_.emplace(model);
+  }
+  void Relax(int32_t a, std::vector<uint8_t>* marks, bool* changed) {
+    if (model_->group_mode) {
+      RelaxByHops(model_, a, marks, changed);
+    } else if (flat_) {
+      flat_->Relax(a, marks, changed);
+    } else {
+      RelaxByCost(model_, a, marks, changed);
+    }
+  }
+  void Seed(int32_t t, float c) {
+    NodeRecord& seed = model_->node_table[t];
+    seed.route = static_cast<int16_t>(seed.system);
+    seed.hops = 1;
+    if (!model_->group_mode) seed.cost = c;
+    if (flat_) flat_->Seed(t, c);
+  }
+  void Finish() {
+    if (flat_) flat_->WriteBack();
+  }
+
+ private:
+  NetworkModel* model_;
+  std::optional<FlatCostRouting> flat_;
+};
 
 }  // namespace
 
@@ -115,18 +226,16 @@ void ComputeRoutes(NetworkModel* model) {
   std::vector<uint8_t> current(count + 100, 0);
   std::vector<uint8_t> previous(count + 100, 0);
 
+  Relaxation relaxation(model);
   for (const CalloutEntry& callout : model->callout_table) {
     if (callout.flags & kCalloutTilde) continue;
     const int32_t t = FindNodeIndex(model, callout.system);
     if (t < 0) continue;
     const float c = DirectCost(model, model->node_table[t]);
     if (!(c > -0.5f)) continue;
-    NodeRecord& seed = model->node_table[t];
-    seed.route = static_cast<int16_t>(seed.system);
-    seed.hops = 1;
-    if (!model->group_mode) seed.cost = c;
-    model->plus_count[t] = (seed.flags & kFlagPlus) ? 1 : 0;
-    Relax(model, t, &current, &changed);
+    relaxation.Seed(t, c);
+    model->plus_count[t] = (model->node_table[t].flags & kFlagPlus) ? 1 : 0;
+    relaxation.Relax(t, &current, &changed);
     current[t] = 0;
   }
 
@@ -138,9 +247,10 @@ void ComputeRoutes(NetworkModel* model) {
     std::swap(current, previous);
     std::fill(current.begin(), current.end(), 0);
     for (size_t i = 0; i < count; ++i) {
-      if (previous[i]) Relax(model, static_cast<int32_t>(i), &current, &changed);
+      if (previous[i]) relaxation.Relax(static_cast<int32_t>(i), &current, &changed);
     }
   }
+  relaxation.Finish();
 }
 
 void ShareGroupRoutes(NetworkModel* model) {
