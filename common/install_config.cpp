@@ -1,3 +1,4 @@
+#include "common/file_names.h"
 #include "common/install_config.h"
 
 #include <cstring>
@@ -59,7 +60,7 @@ int SelectNetwork(int argument, int count) {
     const int n = static_cast<int16_t>(ReadDecimal(value->c_str()));
     return n >= 0 && n < count ? n : 0;
   }
-  const int handle = ReadOnlyOpen("VARN_NET.DAT");
+  const int handle = ReadOnlyOpen(NetworkSelectionName(""));
   if (handle >= 1) {
     char text[11] = {};
     const int64_t got = PlatformRead(handle, text, 10);

@@ -1,3 +1,4 @@
+#include "common/file_names.h"
 #include "common/log_console.h"
 
 #include <cstdarg>
@@ -23,7 +24,7 @@ void WriteAtEnd(int handle, const std::string& text) {
 void SetLogDirectory(const std::string& directory) { g_log_directory = directory; }
 
 void LogLine(const std::string& text) {
-  const std::string path = g_log_directory + "NETDAT0.LOG";
+  const std::string path = NetworkLogName(g_log_directory);
   if (CurrentProgram() == ProgramKind::kMeshcalc) {
     const int handle = ShareOpen(path, ShareExtra::kCreate);
     if (handle < 1) return;

@@ -1,3 +1,4 @@
+#include "common/file_names.h"
 #include "common/outbound.h"
 
 #include <cstring>
@@ -20,14 +21,10 @@ void ClaimNumberedName(const std::string& source, NameOf name_of) {
 
 }  // namespace
 
-std::string SpoolPath(const std::string& directory, int instance) {
-  return Format("%sP1-2.%3.3d", directory.c_str(), instance);
-}
-
 void SendMessageTo(const std::string& directory, NetMessageHeader* header,
                    const uint16_t* list, const uint8_t* body,
                    const char* prefix) {
-  const int handle = ShareOpen(SpoolPath(directory, CurrentRun().instance), ShareExtra::kCreate);
+  const int handle = ShareOpen(SpoolPacketName(directory, CurrentRun().instance), ShareExtra::kCreate);
   if (handle < 1) return;
   PlatformSeek(handle, 0, 2);
   if (list == nullptr) header->list_count = 0;
@@ -51,17 +48,18 @@ void SendMessage(NetMessageHeader* header, const uint16_t* list,
 
 void FinishSpool(const std::string& path, const std::string& directory) {
   if (path.size() > 4 && EqualsIgnoreCase(path.substr(path.size() - 4), ".NET")) return;
-  ClaimNumberedName(path, [&](int n) { return Format("%sP1-2-%d.NET", directory.c_str(), n); });
+  ClaimNumberedName(path, [&](int n) { return MailsortOutboundName(directory, n); });
 }
 
 void MoveToOutbound(const std::string& directory, const std::string& name) {
-  ClaimNumberedName(directory + name,
-                    [&](int n) { return Format("%sP1-3-%u.NET", directory.c_str(), n); });
+  ClaimNumberedName(directory + name, [&](int n) {
+    return MeshcalcOutboundName(directory, static_cast<unsigned>(n));
+  });
 }
 
 void AppendMessage(const std::string& name, const NetMessageHeader& header,
                    const uint16_t* list, const uint8_t* body) {
-  const int handle = ShareOpen(CurrentRun().network_directory + name + ".NET", ShareExtra::kCreate);
+  const int handle = ShareOpen(NamedNetFileName(CurrentRun().network_directory, name), ShareExtra::kCreate);
   if (handle < 1) {
     ConsoleWrite("\nCan't open file.\n");
     return;

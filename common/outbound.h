@@ -13,9 +13,6 @@
 // Largest body a new message may carry.
 inline constexpr uint32_t kMaxSentBody = 32755;
 
-// "%sP1-2.%3.3d": the spool packet of an instance in a directory.
-std::string SpoolPath(const std::string& directory, int instance);
-
 // Appends one message to the spool packet of the current network and
 // instance. header is changed in place: list_count 0 without a list, length
 // 0 without a body, to_system 0 with a list, length capped at 32755 and then

@@ -1,3 +1,4 @@
+#include "common/file_names.h"
 #include "common/startup.h"
 
 #include <cstring>
@@ -34,7 +35,7 @@ int LoadConfiguration(const StartupArgs& args, int missing_config_status,
   run->data_directory = ConfigDataDirectory(run->config);
 
   run->networks.clear();
-  handle = ReadOnlyOpen(run->data_directory + "NETWORKS.DAT");
+  handle = ReadOnlyOpen(NetworksTableName(run->data_directory));
   if (handle >= 1) {
     const int64_t length = PlatformLength(handle);
     const size_t count = length > 0 ? static_cast<size_t>(length) / kNetworkRecordSize : 0;

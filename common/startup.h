@@ -8,12 +8,13 @@
 
 #include <string>
 
+#include "common/file_names.h"
 #include "common/run_values.h"
 
 inline constexpr int kContinue = -1;
 
 struct StartupArgs {
-  std::string config_path = "CONFIG.DAT";
+  std::string config_path = ConfigurationName("");
   int network_argument = -1;  // -1: not given
 };
 

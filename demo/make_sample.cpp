@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/file_names.h"
 #include "common/testing/installation.h"
 
 using testing_support::Installation;
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
       7, 0, "BOB" + std::string(1, '\0') + Mail("Meeting", "DAVE #9 @30", "See you at noon."), 0, 30, 9));
   messages.push_back(MakeMessage(2, 0, Mail("Lost", "EVE #5 @40", "Anyone there?"), 40, 40, 5));
   messages.push_back(MakeMessage(15, 0, "Your file request is ready", 3, 20, 4));
-  testing_support::WriteWholeFile(inst.NetDir(0) + "LOCAL.NET", testing_support::BuildPacket(messages));
+  testing_support::WriteWholeFile(InboundPacketName(inst.NetDir(0)), testing_support::BuildPacket(messages));
   std::printf("%s\n", inst.NetDir(0).c_str());
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/run_values.h"
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
   RunValues& run = CurrentRun();
   if (MailsortStartup(args, {}, &run, &CurrentMailsort()) != kContinue) return 1;
 
-  const auto index = LoadTextFile(run.data_directory + "EMAIL.DAT");
+  const auto index = LoadTextFile(EmailIndexName(run.data_directory));
   const size_t records = index ? index->size() / kHeaderRecordSize : 0;
   for (size_t i = 0; i < records; ++i) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(index->data()) + i * kHeaderRecordSize;
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", shown.c_str());
   }
-  const auto notices = LoadTextFile(run.data_directory + "SMW.DAT");
+  const auto notices = LoadTextFile(NoticeFileName(run.data_directory));
   const size_t count = notices ? notices->size() / kNoticeRecordSize : 0;
   for (size_t i = 0; i < count; ++i) {
     const char* record = notices->data() + i * kNoticeRecordSize;

@@ -1,5 +1,6 @@
 #include "mailsort/body_decoding.h"
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/run_values.h"
@@ -29,7 +30,7 @@ std::string ReadSmallFile(const std::string& path) {
 
 }  // namespace
 
-std::string DecoderTempPath(const std::string& directory) { return directory + "tempde.xxx"; }
+std::string DecoderTempPath(const std::string& directory) { return DecoderTempName(directory); }
 
 bool DecodeBody(NetMessageHeader* header, std::string* body) {
   const std::string& directory = CurrentRun().network_directory;

@@ -1,5 +1,6 @@
 #include "mailsort/child_runs.h"
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/outbound.h"
@@ -20,7 +21,7 @@ std::vector<std::string> TextLines(const std::string& text) {
 }
 
 void RunPreprocessors(const RunValues& run) {
-  const auto text = LoadTextFile(run.network_directory + "EPREPROC.NET");
+  const auto text = LoadTextFile(PreprocessorListName(run.network_directory));
   if (!text) return;
   // The text ends at its first NUL, as a text file read into memory does.
   for (const std::string& line : TextLines(text->c_str())) {
@@ -33,8 +34,8 @@ void RunPendingExternalPrograms(const RunValues& run) {
   for (size_t i = 0; i < programs.size(); ++i) {
     const ExternalProgram& program = programs[i];
     if (!program.pending) continue;
-    const std::string path = Format("%sTEMP%u.NET", run.network_directory.c_str(),
-                                    static_cast<unsigned>(i));
+    const std::string path = ExternalProgramSpoolName(run.network_directory,
+                                                       static_cast<unsigned>(i));
     RunProgram(Format("%s %s .%u", program.name.c_str(), path.c_str(),
                       static_cast<unsigned>(run.network_index)),
                0);
@@ -44,7 +45,7 @@ void RunPendingExternalPrograms(const RunValues& run) {
 
 void FinishAllSpools(const RunValues& run) {
   for (const NetworkRecord& network : run.networks) {
-    const std::string path = SpoolPath(network.net_directory, run.instance);
+    const std::string path = SpoolPacketName(network.net_directory, run.instance);
     if (FileExists(path)) FinishSpool(path, network.net_directory);
   }
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/log_console.h"
 #include "common/platform_clock.h"
 
@@ -61,7 +62,7 @@ std::string HandshakeArgument(const HandshakeSettings& s) {
 }
 
 std::string HandshakeFilePath(const std::string& directory) {
-  return directory + "tempde.hsk";
+  return DecoderHandshakeName(directory);
 }
 
 std::string HandshakeRequest(const HandshakeSettings& s) {

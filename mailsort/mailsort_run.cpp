@@ -1,5 +1,6 @@
 #include "mailsort/mailsort_run.h"
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/run_values.h"
@@ -20,7 +21,7 @@ void BuildHandshakeArgument(const RunValues&, MailsortState* state) {
 // Opens LOCAL.NET, runs both passes and deletes it when every message is
 // marked. Returns false when the program must stop at once.
 bool ProcessLocalPacket(const RunValues& run) {
-  const std::string path = run.network_directory + "LOCAL.NET";
+  const std::string path = InboundPacketName(run.network_directory);
   PlatformMakeWritable(path);
   int handle = ShareOpen(path, ShareExtra::kExisting);
   if (handle < 1) return true;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/outbound.h"
@@ -42,7 +43,7 @@ bool IsKnownSystem(NetworkModel* model, uint16_t system) {
 
 // FBACKHDR.NET, the network's own opening text, up to its first NUL.
 void AppendFeedbackHeader(const std::string& directory, ReportBuffer* buffer) {
-  const int handle = ReadOnlyOpen(directory + "FBACKHDR.NET");
+  const int handle = ReadOnlyOpen(FeedbackHeaderName(directory));
   if (handle < 1) return;
   const int64_t length = PlatformLength(handle);
   std::string text;

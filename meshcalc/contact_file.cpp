@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/file_routines.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::vector<uint16_t> LoadContactSystems(const std::string& path) {
 }  // namespace
 
 void UpdateContactFile(NetworkModel* model) {
-  const std::string path = model->directory + "CONTACT.NET";
+  const std::string path = ContactListName(model->directory);
   const std::vector<uint16_t> contacts = LoadContactSystems(path);
 
   std::vector<uint8_t> added;

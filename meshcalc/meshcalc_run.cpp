@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/run_values.h"
@@ -49,7 +50,7 @@ int RunMeshcalc(const MeshcalcArgs& args) {
   LogLine(Format("\r\n#meshcalc.exe: net%u (%s, %s) [%s]\r\n", kVersion, BuildDate().c_str(),
                  BuildTime().c_str(), run.network_name.c_str()));
 
-  const std::string status_path = run.data_directory + "status.dat";
+  const std::string status_path = AnalyzerStatusRecordName(run.data_directory);
   StatusImage status_image{};
   if (!LoadStatusRecord(status_path, args.routing_bias, &status_image)) {
     ConsoleWrite(Format("%s NOT FOUND.\n", status_path.c_str()));

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "meshcalc/model/model_lookups.h"
@@ -24,7 +25,7 @@ void Report(const std::string& line, ReportBuffer* buffer, bool* problems) {
 // host. Returns false when SUBS.XTR cannot be opened.
 bool CheckSubHosts(NetworkModel* model, const ReportPlaces& places, ReportBuffer* buffer,
                    bool* problems) {
-  const std::optional<std::string> text = LoadTextFile(places.data_directory + "SUBS.XTR");
+  const std::optional<std::string> text = LoadTextFile(NetworkSubsName(places.data_directory));
   if (!text) return false;
   size_t p = 0;
   while (p < text->size()) {
@@ -92,7 +93,7 @@ void CheckSystemNumbers(NetworkModel* model, const ReportPlaces& places, ReportB
                         bool* problems) {
   const bool have_subs_xtr = CheckSubHosts(model, places, buffer, problems);
   for (const std::string& name : PlatformFindFiles(places.network_directory, "N*.NET")) {
-    const bool nnall = EqualsIgnoreCase(name, "NNALL.NET");
+    const bool nnall = EqualsIgnoreCase(name, AllSubsHostName(""));
     if (nnall && have_subs_xtr) continue;
     const std::optional<std::string> text = LoadTextFile(places.network_directory + name);
     if (!text) continue;

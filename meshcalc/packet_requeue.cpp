@@ -1,5 +1,6 @@
 #include "meshcalc/packet_requeue.h"
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/outbound.h"
 #include "meshcalc/model/model_lookups.h"
@@ -19,7 +20,7 @@ bool PacketNeedsRequeue(NetworkModel* model, int32_t n, bool z_file) {
 }
 
 void RequeueOutboundPackets(NetworkModel* model, const std::string& directory) {
-  if (FileExists(directory + "DEAD.NET")) MoveToOutbound(directory, "DEAD.NET");
+  if (FileExists(DeadPacketName(directory))) MoveToOutbound(directory, DeadPacketName(""));
   for (const bool z_file : {false, true}) {
     for (const std::string& name : PlatformFindFiles(directory, z_file ? "Z*.NET" : "S*.NET")) {
       const int32_t n = PacketSystemNumber(name);

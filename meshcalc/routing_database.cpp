@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "meshcalc/model/node_record.h"
@@ -43,8 +44,9 @@ void StampListFiles(const std::string& directory, const std::string& data_path) 
   const bool have_stamp = PlatformGetStamp(data_path, &stamp);
   CloseFile(reader);
   if (!have_stamp) return;
-  for (const char* name : {"bbslist.net", "connect.net", "callout.net"}) {
-    const std::string path = directory + name;
+  for (const std::string& path : {StampedSystemListName(directory),
+                                  StampedConnectionListName(directory),
+                                  StampedCalloutListName(directory)}) {
     const int handle = ShareOpen(path, ShareExtra::kCreate);
     if (handle < 1) continue;
     PlatformSetStamp(path, stamp);
@@ -74,7 +76,7 @@ int32_t WriteRoutingDatabase(NetworkModel* model) {
   const std::string& directory = model->directory;
   const std::vector<NodeRecord>& nodes = model->node_table;
   ProgressLine("Writing BBSDATA.NET");
-  const std::string data_path = directory + "BBSDATA.NET";
+  const std::string data_path = RoutingDataName(directory);
   WriteNodeRecords(data_path, nodes);
   StampListFiles(directory, data_path);
 
@@ -83,7 +85,7 @@ int32_t WriteRoutingDatabase(NetworkModel* model) {
   for (const NodeRecord& r : nodes) {
     if (r.route != kNoRoute) ++routed;
   }
-  WriteWholeFile(directory + "BBSDATA.IND", RoutingIndexBytes(nodes));
-  WriteWholeFile(directory + "BBSDATA.ROU", RoutingRouteBytes(nodes));
+  WriteWholeFile(RoutingIndexName(directory), RoutingIndexBytes(nodes));
+  WriteWholeFile(RoutingRouteName(directory), RoutingRouteBytes(nodes));
   return routed;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/outbound.h"
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
       const std::string body = "packet " + std::to_string(CurrentRun().instance) + "/" + std::to_string(i);
       header.length = static_cast<uint32_t>(body.size());
       SendMessage(&header, nullptr, reinterpret_cast<const uint8_t*>(body.data()), nullptr);
-      FinishSpool(SpoolPath(directory, CurrentRun().instance), directory);
+      FinishSpool(SpoolPacketName(directory, CurrentRun().instance), directory);
     }
     return 0;
   }

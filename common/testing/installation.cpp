@@ -1,3 +1,4 @@
+#include "common/file_names.h"
 #include "common/testing/installation.h"
 
 #include <cstring>
@@ -102,7 +103,7 @@ Installation::Installation(int network_count, int user_count, int sub_count,
     : keep_(!at_root.empty()) {
   root = keep_ ? at_root : PlatformMakeTempDirectory();
   if (keep_) PlatformMakeDirectory(root);
-  config_path = root + "CONFIG.DAT";
+  config_path = ConfigurationName(root);
   data_dir = root + "data/";
   text_dir = root + "text/";
   log_dir = root + "log/";
@@ -159,16 +160,16 @@ void Installation::WriteNetworks() const {
     EncodeNetworkRecord(r, record);
     bytes.append(reinterpret_cast<const char*>(record), kNetworkRecordSize);
   }
-  WriteWholeFile(data_dir + "NETWORKS.DAT", bytes);
+  WriteWholeFile(NetworksTableName(data_dir), bytes);
 }
 
 void Installation::WriteStatus() const {
-  WriteWholeFile(data_dir + "STATUS.DAT",
+  WriteWholeFile(StatusRecordName(data_dir),
                  std::string(reinterpret_cast<const char*>(status.data()), status.size()));
 }
 
 void Installation::WriteUsers(int count) const {
-  WriteWholeFile(data_dir + "USER.LST",
+  WriteWholeFile(UserListName(data_dir),
                  std::string(static_cast<size_t>(count) * user_record_length, '\0'));
 }
 
@@ -180,7 +181,7 @@ void Installation::WriteNames() {
     PutU16(entry + 31, number);
     bytes.append(reinterpret_cast<const char*>(entry), 33);
   }
-  WriteWholeFile(data_dir + "NAMES.LST", bytes);
+  WriteWholeFile(NameIndexName(data_dir), bytes);
   PutU16(status.data() + 71, static_cast<uint16_t>(names.size()));
   WriteStatus();
 }
@@ -193,10 +194,10 @@ void Installation::WriteSubs(int count) const {
     PutText(record + 41, 9, "SUB" + std::to_string(n));
     bytes.append(reinterpret_cast<const char*>(record), kSubBoardRecordSize);
   }
-  WriteWholeFile(data_dir + "SUBS.DAT", bytes);
+  WriteWholeFile(SubBoardsName(data_dir), bytes);
 }
 
-std::string Installation::LogText() const { return ReadWholeFile(log_dir + "NETDAT0.LOG"); }
+std::string Installation::LogText() const { return ReadWholeFile(NetworkLogName(log_dir)); }
 
 std::string BinaryPath(const std::string& program) {
   return std::string(NETMAIL_BIN_DIR) + "/" + program;

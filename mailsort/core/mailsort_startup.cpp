@@ -1,5 +1,6 @@
 #include "mailsort/core/mailsort_startup.h"
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/platform_clock.h"
@@ -80,7 +81,7 @@ int MailsortStartup(const StartupArgs& args, const MailsortStartupHooks& hooks,
 
   state->user_buffer.assign(run->user_record_length, 0);
 
-  const std::string status_path = run->data_directory + "STATUS.DAT";
+  const std::string status_path = StatusRecordName(run->data_directory);
   int handle = ReadOnlyOpen(status_path);
   if (handle < 1) {
     ConsoleWrite(Format("\n%s NOT FOUND.\n", status_path.c_str()));
@@ -95,7 +96,7 @@ int MailsortStartup(const StartupArgs& args, const MailsortStartupHooks& hooks,
 
   if (hooks.build_handshake_argument) hooks.build_handshake_argument(*run, state);
 
-  const std::string subs_path = run->data_directory + "SUBS.DAT";
+  const std::string subs_path = SubBoardsName(run->data_directory);
   handle = ReadOnlyOpen(subs_path);
   if (handle < 1) {
     ConsoleWrite(Format("\n%s NOT FOUND.\n", subs_path.c_str()));
@@ -110,11 +111,11 @@ int MailsortStartup(const StartupArgs& args, const MailsortStartupHooks& hooks,
   if (hooks.load_sub_tables) hooks.load_sub_tables(*run, state);
 
   state->external_programs.clear();
-  if (const auto text = LoadTextFile(run->network_directory + "EPROGS.NET")) {
+  if (const auto text = LoadTextFile(ExternalProgramListName(run->network_directory))) {
     state->external_programs = ParseExternalPrograms(*text);
   }
   state->kill_list.clear();
-  if (const auto text = LoadTextFile(run->network_directory + "KILL.NET")) {
+  if (const auto text = LoadTextFile(KillListName(run->network_directory))) {
     state->kill_list = ParseKillList(*text);
   }
   return kContinue;

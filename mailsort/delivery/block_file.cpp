@@ -1,6 +1,7 @@
 #include "mailsort/delivery/block_file.h"
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/platform_positioned_io.h"
 #include "common/run_values.h"
@@ -26,7 +27,7 @@ void WriteTable(BlockFile* file, int64_t start) {
 }  // namespace
 
 std::string BlockFilePath(const std::string& area) {
-  return CurrentRun().text_directory + area + ".DAT";
+  return BlockFileName(CurrentRun().text_directory, area);
 }
 
 bool OpenBlockFile(const std::string& area, BlockFile* file) {

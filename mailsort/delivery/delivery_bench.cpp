@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_names.h"
 #include "common/log_console.h"
 #include "common/platform_process.h"
 #include "common/testing/installation.h"
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
                                    static_cast<uint16_t>(n % 500 + 1)));
     bytes += messages.back().body.size();
   }
-  const std::string packet = board.NetDir(0) + "LOCAL.NET";
+  const std::string packet = InboundPacketName(board.NetDir(0));
   testing_support::WriteWholeFile(packet, BuildPacket(messages));
   ConsoleWrite(Format("%d e-mails, %.0f bytes each on average, to %d users\n", count,
                       static_cast<double>(bytes) / count, kUsers));
@@ -115,15 +116,15 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   if (mailsort) options.output_path = board.root + "mailsort_output.txt";
   const int status = mailsort ? RunMailsortTimed(program, args, options,
-                                                 board.data_dir + "EMAIL.DAT", packet, count)
+                                                 EmailIndexName(board.data_dir), packet, count)
                               : RunChildWithOptions(program, args, options);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ConsoleWrite(Format("exit status %d; whole process %.3f s: %.0f e-mails/s, %.2f us/e-mail\n",
                       status, seconds, count / seconds, seconds * 1e6 / count));
-  const std::string block_file = testing_support::ReadWholeFile(board.text_dir + "EMAIL.DAT");
+  const std::string block_file = testing_support::ReadWholeFile(BlockFileName(board.text_dir, "EMAIL"));
   ConsoleWrite(Format("block file %zu bytes, e-mail index %zu records\n", block_file.size(),
-                      testing_support::ReadWholeFile(board.data_dir + "EMAIL.DAT").size() / 100));
+                      testing_support::ReadWholeFile(EmailIndexName(board.data_dir)).size() / 100));
   if (keep) {
     ConsoleWrite("board kept in " + board.root + "\n");
     board.root.clear();

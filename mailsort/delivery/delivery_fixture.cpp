@@ -3,6 +3,7 @@
 #include "mailsort/delivery/text_store.h"
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/outbound.h"
@@ -103,7 +104,7 @@ uint16_t DeliveryTest::StatusFieldOnDisk(size_t offset) const {
 
 std::vector<testing_support::PacketMessage> DeliveryTest::Spool(int index) const {
   return testing_support::ParsePacket(
-      ReadWholeFile(SpoolPath(board->NetDir(index), CurrentRun().instance)));
+      ReadWholeFile(SpoolPacketName(board->NetDir(index), CurrentRun().instance)));
 }
 
 void DeliveryTest::PrepareConcurrentBoard(int networks, int users) {

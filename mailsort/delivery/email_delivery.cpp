@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/platform_positioned_io.h"
 #include "common/run_values.h"
@@ -115,7 +116,7 @@ void DeliverMailNamed(uint16_t user, const NetMessageHeader& header, std::string
             &record.locator, "EMAIL");
 
   const HeaderBytes bytes = EncodeHeaderRecord(record);
-  if (!AppendToIndex(run.data_directory + "EMAIL.DAT", bytes.data(), kHeaderRecordSize, 87)) {
+  if (!AppendToIndex(EmailIndexName(run.data_directory), bytes.data(), kHeaderRecordSize, 87)) {
     return;
   }
   ReadUser(user);
@@ -203,5 +204,5 @@ void LeaveNotice(uint16_t user, uint16_t system, const std::string& text) {
   std::memcpy(record, text.data(), length);
   PutU16(record + 81, system);
   PutU16(record + 83, user);
-  AppendToIndex(CurrentRun().data_directory + "SMW.DAT", record, kNoticeRecordSize, 81);
+  AppendToIndex(NoticeFileName(CurrentRun().data_directory), record, kNoticeRecordSize, 81);
 }

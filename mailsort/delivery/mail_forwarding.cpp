@@ -1,5 +1,6 @@
 #include "mailsort/delivery/mail_forwarding.h"
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/outbound.h"
@@ -84,7 +85,7 @@ void ForwardToNetwork(NetMessageHeader header, const std::string& body, int targ
   header.list_count = has_list ? static_cast<uint16_t>(list->size()) : 0;
   if (header.list_count != 0) header.to_system = 0;
 
-  const int handle = ShareOpen(SpoolPath(target.net_directory, run.instance), ShareExtra::kCreate);
+  const int handle = ShareOpen(SpoolPacketName(target.net_directory, run.instance), ShareExtra::kCreate);
   if (handle < 1) return;
   PlatformSeek(handle, 0, 2);
   WriteMessage(handle, header, has_list ? list->data() : nullptr,

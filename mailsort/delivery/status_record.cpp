@@ -1,6 +1,7 @@
 #include "mailsort/delivery/status_record.h"
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
@@ -11,7 +12,7 @@ namespace {
 
 int g_status_handle = -1;
 
-std::string StatusPath() { return CurrentRun().data_directory + "STATUS.DAT"; }
+std::string StatusPath() { return StatusRecordName(CurrentRun().data_directory); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/platform_positioned_io.h"
@@ -18,7 +19,7 @@ bool g_user_missing = false;
 bool g_names_loaded = false;
 std::vector<uint8_t> g_names;  // whole entries only
 
-std::string UsersPath() { return CurrentRun().data_directory + "USER.LST"; }
+std::string UsersPath() { return UserListName(CurrentRun().data_directory); }
 
 bool OpenUsers() {
   if (g_user_handle < 1) g_user_handle = ShareOpen(UsersPath());
@@ -98,7 +99,7 @@ int NoticeFlagsOffset() {
 
 bool LoadNameIndex() {
   if (g_names_loaded) return true;
-  const std::string path = CurrentRun().data_directory + "NAMES.LST";
+  const std::string path = NameIndexName(CurrentRun().data_directory);
   const int handle = ReadOnlyOpen(path);
   if (handle < 1) {
     ConsoleWrite(Format("\n%s NOT FOUND.\n", path.c_str()));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 
+#include "common/file_names.h"
 #include "common/log_console.h"
 #include "common/outbound.h"
 #include "common/platform_files.h"
@@ -30,12 +31,12 @@ std::string RefusedLine(uint16_t id) {
 TEST(FrameE2eTest, NoLocalNetStillTidiesUpAndFinishesOldSpools) {
   Installation inst;
   WriteWholeFile(inst.NetDir(0) + "NETUP.XXX", "x");
-  WriteWholeFile(SpoolPath(inst.NetDir(0), 1), "left by an earlier run");
+  WriteWholeFile(SpoolPacketName(inst.NetDir(0), 1), "left by an earlier run");
   const ProgramResult result = RunMailsort(inst);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, kQuietRun);
   EXPECT_FALSE(PathExists(inst.NetDir(0) + "NETUP.XXX"));
-  EXPECT_FALSE(PathExists(SpoolPath(inst.NetDir(0), 1)));
+  EXPECT_FALSE(PathExists(SpoolPacketName(inst.NetDir(0), 1)));
   EXPECT_EQ(testing_support::ReadWholeFile(inst.NetDir(0) + "P1-2-0.NET"),
             "left by an earlier run");
   EXPECT_EQ(inst.LogText(), "");
@@ -143,13 +144,13 @@ TEST(FrameE2eTest, PreprocessorsRunFirstWithExactCommandLines) {
 
 TEST(FrameE2eTest, SpoolPacketsOfEveryNetworkGetTheirNames) {
   Installation inst(2);
-  for (int n = 0; n < 2; ++n) WriteWholeFile(SpoolPath(inst.NetDir(n), 1), "spool");
+  for (int n = 0; n < 2; ++n) WriteWholeFile(SpoolPacketName(inst.NetDir(n), 1), "spool");
   WriteWholeFile(inst.NetDir(1) + "P1-2-0.NET", "taken");
-  WriteWholeFile(SpoolPath(inst.NetDir(0), 2), "another instance");
+  WriteWholeFile(SpoolPacketName(inst.NetDir(0), 2), "another instance");
   RunMailsort(inst);
   EXPECT_EQ(testing_support::ReadWholeFile(inst.NetDir(0) + "P1-2-0.NET"), "spool");
   EXPECT_EQ(testing_support::ReadWholeFile(inst.NetDir(1) + "P1-2-1.NET"), "spool");
-  EXPECT_TRUE(PathExists(SpoolPath(inst.NetDir(0), 2))) << "other instances' spools stay";
+  EXPECT_TRUE(PathExists(SpoolPacketName(inst.NetDir(0), 2))) << "other instances' spools stay";
 }
 
 }  // namespace

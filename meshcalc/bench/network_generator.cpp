@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/file_names.h"
 #include "common/log_console.h"
 #include "common/testing/installation.h"
 
@@ -47,8 +48,14 @@ std::string Figure(Random* random) {
   }
 }
 
-std::string PartName(const char* base, int part, bool hex) {
-  return hex && part % 2 == 1 ? Format("%s.A%02X", base, part) : Format("%s.%d", base, part);
+std::string SystemListPart(const std::string& directory, int part, bool hex) {
+  return hex && part % 2 == 1 ? SystemListHexPartName(directory, part)
+                              : SystemListPartName(directory, part);
+}
+
+std::string ConnectionListPart(const std::string& directory, int part, bool hex) {
+  return hex && part % 2 == 1 ? ConnectionListHexPartName(directory, part)
+                              : ConnectionListPartName(directory, part);
 }
 
 }  // namespace
@@ -82,15 +89,15 @@ uint16_t GenerateNetwork(const std::string& directory, const NetworkShape& shape
     index += Format("%d ", p);
     std::string text = Format("~%d\r\n", 1000 + p);
     for (uint16_t s : members[p]) text += SystemLine(&random, s);
-    WriteWholeFile(directory + PartName("BBSLIST", p, shape.hex_names), text);
+    WriteWholeFile(SystemListPart(directory, p, shape.hex_names), text);
   }
-  WriteWholeFile(directory + "bbslist.0", index + "\r\n");
+  WriteWholeFile(SystemListIndexName(directory), index + "\r\n");
 
   std::string whole = "~5\r\n";
   for (int d = 0; d < shape.duplicates; ++d) {
     whole += SystemLine(&random, systems[random.Below(shape.systems)]);
   }
-  WriteWholeFile(directory + "BBSLIST.NET", whole);
+  WriteWholeFile(SystemListName(directory), whole);
 
   for (int d = 0; d < shape.deltas && d < parts; ++d) {
     const int p = 1 + random.Below(parts);
@@ -100,7 +107,7 @@ uint16_t GenerateNetwork(const std::string& directory, const NetworkShape& shape
       text += random.Below(3) == 0 ? Format("@%u .\r\n", s) : SystemLine(&random, s);
     }
     text += SystemLine(&random, static_cast<uint16_t>(65001 + random.Below(500)));
-    WriteWholeFile(directory + Format("BBSLIST.%d", p + 512), text);
+    WriteWholeFile(SystemListPartName(directory, p + kSystemListDeltaOffset), text);
   }
 
   std::vector<uint16_t> callouts;
@@ -126,9 +133,9 @@ uint16_t GenerateNetwork(const std::string& directory, const NetworkShape& shape
       }
     }
     for (int p = 0; p <= parts; ++p) {
-      WriteWholeFile(directory + PartName("CONNECT", p, shape.hex_names), texts[p]);
+      WriteWholeFile(ConnectionListPart(directory, p, shape.hex_names), texts[p]);
     }
-    WriteWholeFile(directory + "CONNECT.NET", "\r\n");
+    WriteWholeFile(ConnectionListName(directory), "\r\n");
   } else {
     std::string text = "~3\r\n";
     for (int p = 1; p <= parts; ++p) {
@@ -143,13 +150,13 @@ uint16_t GenerateNetwork(const std::string& directory, const NetworkShape& shape
         text += "\r\n";
       }
     }
-    WriteWholeFile(directory + "CONNECT.NET", text);
+    WriteWholeFile(ConnectionListName(directory), text);
   }
 
   std::string callout_text;
   for (size_t c = 0; c < callouts.size(); ++c) {
     callout_text += Format("@%u%s\r\n", callouts[c], c % 7 == 3 ? " ~" : (c % 5 == 2 ? " ;" : ""));
   }
-  WriteWholeFile(directory + "CALLOUT.NET", callout_text);
+  WriteWholeFile(CalloutListName(directory), callout_text);
   return me;
 }

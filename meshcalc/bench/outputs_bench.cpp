@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/file_names.h"
 #include "common/log_console.h"
 #include "common/platform_files.h"
 #include "common/run_values.h"
@@ -45,8 +46,8 @@ void RunMode(const std::string& root, NetworkShape shape, bool group_mode, int r
   uint32_t report_length = 0;
   int32_t routed = 0;
   for (int i = 0; i < repeat; ++i) {
-    PlatformDelete(dir + "CONTACT.NET");
-    PlatformDelete(dir + "LOCAL.NET");
+    PlatformDelete(ContactListName(dir));
+    PlatformDelete(InboundPacketName(dir));
     const Clock::time_point start = Clock::now();
     routed = WriteRoutingDatabase(&model);
     const double database = Since(start);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "meshcalc/model/callout_list.h"
@@ -63,18 +64,18 @@ void LoadAndAnalyze(NetworkModel* model, const PhaseObserver& observer) {
     return;
   }
   const std::string& dir = model->directory;
-  const auto index = ReadListFile(dir + "bbslist.0");
+  const auto index = ReadListFile(SystemListIndexName(dir));
   if (index) {
     ParseBbslistIndex(*index, model);
-    if (!FileExists(dir + "BBSLIST.NET")) CreateEmptyList(dir + "BBSLIST.NET");
-    if (!FileExists(dir + "CONNECT.NET")) {
+    if (!FileExists(SystemListName(dir))) CreateEmptyList(SystemListName(dir));
+    if (!FileExists(ConnectionListName(dir))) {
       if (!model->group_mode) {
         ProgressLine("No CONNECT.NET");
         return;
       }
-      CreateEmptyList(dir + "CONNECT.NET");
+      CreateEmptyList(ConnectionListName(dir));
     }
-  } else if (!FileExists(dir + "BBSLIST.NET")) {
+  } else if (!FileExists(SystemListName(dir))) {
     ProgressLine("No BBSLIST.NET or BBSLIST.0");
     return;
   }

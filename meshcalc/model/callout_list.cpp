@@ -1,5 +1,6 @@
 #include "meshcalc/model/callout_list.h"
 
+#include "common/file_names.h"
 #include "common/log_console.h"
 #include "meshcalc/model/list_file.h"
 
@@ -73,7 +74,7 @@ std::vector<CalloutEntry> ParseCalloutNet(const std::string& text) {
 
 void ReadCalloutNet(NetworkModel* model) {
   ProgressLine("Reading CALLOUT.NET");
-  const auto text = ReadListFile(model->directory + "CALLOUT.NET");
+  const auto text = ReadListFile(CalloutListName(model->directory));
   if (!text) {
     model->callout_table.clear();
     model->has_callout_table = false;

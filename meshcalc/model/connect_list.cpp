@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "meshcalc/model/figure_value.h"
@@ -136,7 +137,7 @@ void ParseConnectNet(const std::string& text, NetworkModel* model) {
 
 void ReadConnectNet(NetworkModel* model) {
   ProgressLine("Reading CONNECT.NET");
-  const auto text = ReadListFile(model->directory + "CONNECT.NET");
+  const auto text = ReadListFile(ConnectionListName(model->directory));
   if (!text) {
     model->connect_table.clear();
     model->connect_neighbors.clear();
@@ -150,12 +151,12 @@ void ReadConnectNet(NetworkModel* model) {
 }
 
 std::string ConnectPartFileName(const std::string& directory, int n) {
-  if (n == -1) return "CONNECT.NET";
+  if (n == -1) return ConnectionListName("");
   if (n >= 0 && n <= 255) {
-    const std::string hex = Format("CONNECT.A%02X", n);
+    const std::string hex = ConnectionListHexPartName("", n);
     if (FileExists(directory + hex)) return hex;
   }
-  return Format("CONNECT.%d", n);
+  return ConnectionListPartName("", n);
 }
 
 PartListSlot ParseConnectPart(const std::string& text) {

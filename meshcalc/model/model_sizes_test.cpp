@@ -3,6 +3,7 @@
 // than 256 part numbers.
 #include <gtest/gtest.h>
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "meshcalc/model/analysis_driver.h"
 #include "meshcalc/model/model_lookups.h"
@@ -58,8 +59,8 @@ TEST(ModelSizesTest, MorePartsThanTheOriginalTablesHeld) {
   for (int p = 1; p <= 45; ++p) index += Format("%d ", p);
   net.Write("bbslist.0", index);
   for (int p = 1; p <= 255; ++p) {
-    net.Write(Format("BBSLIST.%d", p), Format("@%d\r\n", 1000 + p));
-    net.Write(Format("CONNECT.%d", p), Format("@%d %d\r\n", 1000 + p, 1001 + p));
+    net.Write(SystemListPartName("", p), Format("@%d\r\n", 1000 + p));
+    net.Write(ConnectionListPartName("", p), Format("@%d %d\r\n", 1000 + p, 1001 + p));
   }
   net.Write("BBSLIST.NET", "@1\r\n");
   net.Write("CONNECT.0", "@1 1001\r\n");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "meshcalc/model/list_file.h"
@@ -80,12 +81,12 @@ bool TakeText(const std::string& text, size_t* i, size_t width, bool stop_at_cr,
 }  // namespace
 
 std::string SystemListFileName(const std::string& directory, int n) {
-  if (n == kWholeSystemList) return "BBSLIST.NET";
+  if (n == kWholeSystemList) return SystemListName("");
   if (n >= 1 && n <= 255) {
-    const std::string hex = Format("BBSLIST.A%02X", n);
+    const std::string hex = SystemListHexPartName("", n);
     if (FileExists(directory + hex)) return hex;
   }
-  return Format("BBSLIST.%d", n);
+  return SystemListPartName("", n);
 }
 
 int32_t CountSystemListText(const std::string& text) {
@@ -239,7 +240,7 @@ std::string FormatSystemListPart(int32_t stamp, const std::vector<NodeRecord>& r
 
 bool WriteSystemListPart(const NetworkModel& model, int part, int32_t stamp,
                          const std::vector<NodeRecord>& records) {
-  const int handle = ShareOpen(model.directory + Format("BBSLIST.%d", part),
+  const int handle = ShareOpen(SystemListPartName(model.directory, part),
                                ShareExtra::kCreateTruncate);
   if (handle < 1) return false;
   const std::string text = FormatSystemListPart(stamp, records);

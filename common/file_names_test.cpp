@@ -1,0 +1,88 @@
+#include "common/file_names.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each family's exact spelling, numbers included: a writer in one program and
+// a reader in the other must meet on these names byte for byte.
+TEST(FileNamesTest, EveryFamilyKeepsItsSpelling) {
+  const std::string d = "/n/";
+  const struct {
+    std::string built;
+    const char* expected;
+  } cases[] = {
+      {SystemListName(d), "/n/BBSLIST.NET"},
+      {ConnectionListName(d), "/n/CONNECT.NET"},
+      {SystemListIndexName(d), "/n/bbslist.0"},
+      {SystemListPartName(d, 7), "/n/BBSLIST.7"},
+      {SystemListPartName(d, 7 + kSystemListDeltaOffset), "/n/BBSLIST.519"},
+      {ConnectionListPartName(d, 0), "/n/CONNECT.0"},
+      {SystemListHexPartName(d, 0x0B), "/n/BBSLIST.A0B"},
+      {ConnectionListHexPartName(d, 0xFF), "/n/CONNECT.AFF"},
+      {SystemListUpdateName(d), "/n/BBSLIST.UPD"},
+      {SystemListRequestName(d), "/n/BBSLIST.REQ"},
+      {ConnectionListUpdateName(d), "/n/CONNECT.UPD"},
+      {ConnectionListRequestName(d), "/n/CONNECT.REQ"},
+      {CalloutListName(d), "/n/CALLOUT.NET"},
+      {ContactListName(d), "/n/CONTACT.NET"},
+      {RoutingDataName(d), "/n/BBSDATA.NET"},
+      {RoutingIndexName(d), "/n/BBSDATA.IND"},
+      {RoutingRouteName(d), "/n/BBSDATA.ROU"},
+      {StampedSystemListName(d), "/n/bbslist.net"},
+      {StampedConnectionListName(d), "/n/connect.net"},
+      {StampedCalloutListName(d), "/n/callout.net"},
+      {NetworkSubsName(d), "/n/SUBS.XTR"},
+      {AllowedSubsName(d), "/n/ALLOW.NET"},
+      {PublicSubsName(d), "/n/SUBS.PUB"},
+      {DisallowedSystemsName(d), "/n/DISALLOW.NET"},
+      {SubscriberListName(d, "2A"), "/n/N2A.NET"},
+      {SubHostName(d, 5), "/n/NN5.NET"},
+      {AllSubsHostName(d), "/n/NNALL.NET"},
+      {SubAddedAttachmentName(d, "12"), "/n/sa12.net"},
+      {SubRefusedAttachmentName(d, "12"), "/n/sr12.net"},
+      {SubListName(d), "/n/SUBS.LST"},
+      {SubListPartName(d, 12), "/n/SUBS.12"},
+      {NetworkNewsName(d), "/n/VARNNEWS.NET"},
+      {FeedbackHeaderName(d), "/n/FBACKHDR.NET"},
+      {CategoriesName(d), "/n/CATEG.NET"},
+      {NetworksListName(d), "/n/NETWORKS.LST"},
+      {LinkToolDataName(d), "/n/LINKTOOL.DAT"},
+      {NamedNetFileName(d, "NEWS"), "/n/NEWS.NET"},
+      {InboundPacketName(d), "/n/LOCAL.NET"},
+      {DeadPacketName(d), "/n/DEAD.NET"},
+      {SpoolPacketName(d, 7), "/n/P1-2.007"},
+      {SpoolPacketName(d, 123), "/n/P1-2.123"},
+      {MailsortOutboundName(d, 0), "/n/P1-2-0.NET"},
+      {MailsortOutboundName(d, 999), "/n/P1-2-999.NET"},
+      {MeshcalcOutboundName(d, 42), "/n/P1-3-42.NET"},
+      {PreprocessorListName(d), "/n/EPREPROC.NET"},
+      {ExternalProgramListName(d), "/n/EPROGS.NET"},
+      {KillListName(d), "/n/KILL.NET"},
+      {ExternalTypeListName(d), "/n/EXT_LIST.NET"},
+      {ExternalSpoolName(d), "/n/EXTERNAL.NET"},
+      {ExternalProgramSpoolName(d, 3), "/n/TEMP3.NET"},
+      {DecoderTempName(d), "/n/tempde.xxx"},
+      {DecoderHandshakeName(d), "/n/tempde.hsk"},
+      {ConfigurationName(d), "/n/CONFIG.DAT"},
+      {NetworkSelectionName(d), "/n/VARN_NET.DAT"},
+      {NetworksTableName(d), "/n/NETWORKS.DAT"},
+      {StatusRecordName(d), "/n/STATUS.DAT"},
+      {AnalyzerStatusRecordName(d), "/n/status.dat"},
+      {SubBoardsName(d), "/n/SUBS.DAT"},
+      {UserListName(d), "/n/USER.LST"},
+      {NameIndexName(d), "/n/NAMES.LST"},
+      {EmailIndexName(d), "/n/EMAIL.DAT"},
+      {NoticeFileName(d), "/n/SMW.DAT"},
+      {BlockFileName(d, "EMAIL"), "/n/EMAIL.DAT"},
+      {NetworkLogName(d), "/n/NETDAT0.LOG"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.built, c.expected);
+}
+
+TEST(FileNamesTest, AnEmptyDirectoryGivesTheBareName) {
+  EXPECT_EQ(SystemListPartName("", 3), "BBSLIST.3");
+  EXPECT_EQ(ConnectionListHexPartName("", 5), "CONNECT.A05");
+}
+
+}  // namespace
