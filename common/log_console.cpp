@@ -13,6 +13,7 @@ namespace {
 std::string g_log_directory;
 int g_log_handle = 0;  // mailsort's open log; 0 while closed
 bool g_quiet = false;
+std::string* g_console_capture = nullptr;
 
 void WriteAtEnd(int handle, const std::string& text) {
   PlatformSeek(handle, 0, 2);
@@ -64,7 +65,13 @@ std::string Format(const char* format, ...) {
   return out;
 }
 
+void SetConsoleCapture(std::string* capture) { g_console_capture = capture; }
+
 void ConsoleWrite(const std::string& text) {
+  if (g_console_capture != nullptr) {
+    g_console_capture->append(text);
+    return;
+  }
   std::fwrite(text.data(), 1, text.size(), stdout);
   // A person watching sees every line at once; output into a file or pipe
   // is written in blocks (FlushConsole runs before child programs and at

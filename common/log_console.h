@@ -25,6 +25,11 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Writes text to the console (standard output) as it stands.
 void ConsoleWrite(const std::string& text);
 
+// While capture is set, console text is appended to it instead of being
+// written out (the packet tool tries a repair on a copy of a packet and
+// shows the texts the repair printed its own way); nullptr ends it.
+void SetConsoleCapture(std::string* capture);
+
 // Writes out console text still held in the buffer.
 void FlushConsole();
 
