@@ -8,6 +8,7 @@ namespace {
 ProgramKind g_program = ProgramKind::kMailsort;
 int g_retry_delay_ms = 100;
 int g_last_attempts = 0;
+OpenError g_last_error = OpenError::kNone;
 
 // meshcalc's read-only opens wait about five seconds for a writer.
 constexpr int kMeshcalcReadAttempts = 51;
@@ -23,6 +24,7 @@ int OpenWithRetry(const std::string& path, const OpenRequest& request,
     g_last_attempts = attempt + 1;
     OpenError error = OpenError::kNone;
     const int handle = PlatformOpen(path, request, &error);
+    g_last_error = error;
     if (handle >= 1) return handle;
     const bool retry = error == OpenError::kDenied && attempt + 1 < attempts;
     if (wait == Wait::kAfterEveryFailure || (wait == Wait::kBetweenLockedTries && retry)) {
@@ -39,6 +41,7 @@ void SetProgramKind(ProgramKind kind) { g_program = kind; }
 ProgramKind CurrentProgram() { return g_program; }
 void SetRetryDelayForTesting(int milliseconds) { g_retry_delay_ms = milliseconds; }
 int LastOpenAttempts() { return g_last_attempts; }
+OpenError LastOpenError() { return g_last_error; }
 
 int ShareOpen(const std::string& path, ShareExtra extra) {
   OpenRequest request;

@@ -25,6 +25,11 @@ void SetRetryDelayForTesting(int milliseconds);
 // Attempts the last ShareOpen or ReadOnlyOpen made (for tests).
 int LastOpenAttempts();
 
+// How the last failed ShareOpen or ReadOnlyOpen ended (kNone after a
+// success). Tells a missing file (kNotFound) from one that is there but
+// cannot be had now (kDenied: still locked after the retries; kOther).
+OpenError LastOpenError();
+
 // Attempts made by ShareOpen at most (the first try and 500 retries).
 inline constexpr int kShareOpenAttempts = 501;
 

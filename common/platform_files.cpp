@@ -71,7 +71,6 @@ OpenError MapOpenErrno(int err) {
   switch (err) {
     case ENOENT:
     case ENOTDIR:
-    case EISDIR:
       return OpenError::kNotFound;
     case EWOULDBLOCK:
       return OpenError::kDenied;
@@ -166,11 +165,12 @@ int PlatformOpen(const std::string& path, const OpenRequest& request,
     return -1;
   }
   // Only regular files are files here. A read/write open of a directory
-  // already failed with EISDIR, so only read-only opens need the check.
+  // already failed with EISDIR, so only read-only opens need the check. A
+  // directory in a file's place is not a missing file: kOther, as EISDIR.
   struct stat st;
   if (request.access == Access::kRead && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
     ::close(fd);
-    *error = OpenError::kNotFound;
+    *error = OpenError::kOther;
     return -1;
   }
   int lock = 0;

@@ -22,6 +22,8 @@ enum class Access { kRead, kReadWrite };
 
 // How an open failed. kDenied: another open holds a conflicting lock (the DOS
 // "access denied" that callers retry). kNotFound: file or directory missing.
+// kOther: anything else (a directory in the file's place, no permission, an
+// I/O error).
 enum class OpenError { kNone, kDenied, kNotFound, kOther };
 
 struct OpenRequest {

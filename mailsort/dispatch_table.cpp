@@ -5,18 +5,16 @@
 DispatchResult LeaveForLaterHandler(const NetMessageHeader&) { return DispatchResult::kNotNow; }
 
 DispatchResult HandleMailToUser(uint16_t user, NetMessageHeader* header, std::string* body) {
-  DeliverMail(user, *header, body);
-  return DispatchResult::kDone;
+  return DeliverMail(user, *header, body);
 }
 
 DispatchResult HandleMailByName(NetMessageHeader* header, std::string* body) {
-  DeliverMailByName(*header, body);
-  return DispatchResult::kDone;
+  return DeliverMailByName(*header, body);
 }
 
-DispatchResult HandleNotice(uint16_t user, const std::string& text) {
-  LeaveNotice(user, 0, text);
-  return DispatchResult::kDone;
+DispatchResult HandleNotice(const NetMessageHeader& header, uint16_t user,
+                            const std::string& text) {
+  return LeaveNotice(user, 0, text, header);
 }
 
 DispatchResult HandlePost(NetMessageHeader* header, std::string*, const std::string&) {

@@ -25,8 +25,9 @@ DispatchResult HandleMailToUser(uint16_t user, NetMessageHeader* header, std::st
 // E-mail addressed by name (main type 7), while the name index is loaded.
 DispatchResult HandleMailByName(NetMessageHeader* header, std::string* body);
 
-// A short notice for a local user (main type 15), after its "M:" line.
-DispatchResult HandleNotice(uint16_t user, const std::string& text);
+// A short notice for a local user (main type 15); header is the message's.
+DispatchResult HandleNotice(const NetMessageHeader& header, uint16_t user,
+                            const std::string& text);
 
 // Posts (main types 3, 5, 26): admission checks, storing, passing on.
 // sub_type_text is the text taken from a type 26 body, else "".

@@ -36,9 +36,13 @@ DispatchResult ShortMessage(const NetMessageHeader& h, const std::string& body) 
                    text.c_str()));
     return DispatchResult::kDone;
   }
+  // The "M:" line notes a notice that was taken: one left for the next run
+  // gets it then, once.
+  const DispatchResult result = HandleNotice(h, h.to_user, text);
+  if (result == DispatchResult::kNotNow) return result;
   LogLine(Format("M: From #%u @%u to #%u: '%s'\r\n", h.from_user, h.from_system, h.to_user,
                  text.c_str()));
-  return HandleNotice(h.to_user, text);
+  return result;
 }
 
 // Main types 16 to 19 with minor type 0, and 26, carry their sub type text

@@ -24,7 +24,7 @@ TEST_F(DispatchTest, RoutingByType) {
       {0, 0, 0, R::kRefused, "4 Unknown message type 0/0 to #3 from #5 @10\r\n"},
       {1, 0, 0, R::kRefused, "3 Bad method de0 for type 1/0 from #5 @10\r\n"},
       // No board in this fixture: e-mail reaches delivery, which finds no user 3.
-      {2, 0, 0, R::kDone, "1 Unknown user #3 from #5 @10\r\n"},
+      {2, 0, 0, R::kRefused, "1 Unknown user #3 from #5 @10\r\n"},
       {3, 1, 0, R::kNotNow, ""},
       {4, 0, 0, R::kRefused, "4 Unknown message type 4/0 to #3 from #5 @10\r\n"},
       {5, 1, 0, R::kNotNow, ""},

@@ -17,11 +17,12 @@ bool ReadTable(BlockFile* file, int64_t start) {
   return true;
 }
 
-// A file that ends before start grows with zeros up to it.
-void WriteTable(BlockFile* file, int64_t start) {
+// A file that ends before start grows with zeros up to it. False unless
+// the whole table was written.
+bool WriteTable(BlockFile* file, int64_t start) {
   uint8_t bytes[kTableSize];
   for (uint32_t i = 0; i < kBlocksPerSection; ++i) PutU16(bytes + 2 * i, file->table[i]);
-  PlatformWriteAt(file->handle, start, bytes, kTableSize);
+  return PlatformWriteAt(file->handle, start, bytes, kTableSize) == kTableSize;
 }
 
 }  // namespace
@@ -39,8 +40,10 @@ bool OpenBlockFile(const std::string& area, BlockFile* file) {
   }
   if (!ReadTable(file, 0)) {  // shorter than one table: a new block file
     file->table.fill(0);
-    WriteTable(file, 0);
-    PlatformTruncate(file->handle, kNewBlockFileSize);
+    if (!WriteTable(file, 0) || !PlatformTruncate(file->handle, kNewBlockFileSize)) {
+      CloseBlockFile(file);
+      return false;
+    }
   }
   file->loaded = 0;
   return true;
@@ -51,19 +54,23 @@ void CloseBlockFile(BlockFile* file) {
   file->loaded = -1;
 }
 
-void LoadSection(BlockFile* file, uint32_t k) {
-  if (file->loaded == static_cast<int>(k)) return;
+bool LoadSection(BlockFile* file, uint32_t k) {
+  if (file->loaded == static_cast<int>(k)) return true;
   // A file that does not hold the whole table gets a zeroed one at the
   // section's start; one that ends before the start is first extended to it.
   const int64_t start = static_cast<int64_t>(k) * kSectionSize;
   if (!ReadTable(file, start)) {
     file->table.fill(0);
-    WriteTable(file, start);
+    if (!WriteTable(file, start)) {
+      file->loaded = -1;
+      return false;
+    }
   }
   file->loaded = static_cast<int>(k);
+  return true;
 }
 
-void SaveSection(BlockFile* file) {
-  if (file->loaded < 0) return;
-  WriteTable(file, static_cast<int64_t>(file->loaded) * kSectionSize);
+bool SaveSection(BlockFile* file) {
+  if (file->loaded < 0) return false;
+  return WriteTable(file, static_cast<int64_t>(file->loaded) * kSectionSize);
 }

@@ -39,16 +39,19 @@ std::string BlockFilePath(const std::string& area);
 
 // Opens (creating) the area's block file deny-all. A file shorter than one
 // table gets a zeroed table and the length of a new file. Loads section 0.
-// Returns false when it cannot be opened.
+// Returns false (and holds nothing open) when it cannot be opened or a new
+// file's table cannot be written.
 bool OpenBlockFile(const std::string& area, BlockFile* file);
 void CloseBlockFile(BlockFile* file);
 
 // Makes section k's table the loaded one: extends a file that ends before
 // the section's start, reads the table when the file holds it whole, and
-// otherwise writes a zeroed table there.
-void LoadSection(BlockFile* file, uint32_t k);
-// Writes the loaded table back at its section's start.
-void SaveSection(BlockFile* file);
+// otherwise writes a zeroed table there. False when that table could not be
+// written (a full disk); no section is loaded then.
+bool LoadSection(BlockFile* file, uint32_t k);
+// Writes the loaded table back at its section's start; false unless it was
+// written whole.
+bool SaveSection(BlockFile* file);
 
 // Byte offset of block i of section k.
 inline int64_t BlockOffset(uint32_t k, uint32_t i) {

@@ -53,7 +53,7 @@ bool Deliver(Message* m) {
       DeliverMailByName(m->header, &m->body);
       return true;
     case 15:
-      LeaveNotice(m->header.to_user, 0, m->body.substr(0, 80));
+      WriteNotice(m->header.to_user, 0, m->body.substr(0, 80));
       return true;
     default:
       return true;

@@ -5,9 +5,13 @@
 #include "common/byte_order.h"
 #include "common/file_names.h"
 #include "common/file_routines.h"
+#include "common/log_console.h"
 #include "common/platform_positioned_io.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
+#include "mailsort/core/not_now.h"
+#include "mailsort/core/refusal_log.h"
+#include "mailsort/delivery/block_file.h"
 #include "mailsort/delivery/gateway_address.h"
 #include "mailsort/delivery/header_record.h"
 #include "mailsort/delivery/mail_forwarding.h"
@@ -15,13 +19,13 @@
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/text_store.h"
 #include "mailsort/delivery/user_directory.h"
-#include "mailsort/core/refusal_log.h"
 
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
 constexpr size_t kMaxTitle = 80;
 constexpr size_t kMaxName = 200;
+constexpr char kEmailArea[] = "EMAIL";
 
 bool OnKillList(const NetMessageHeader& header) {
   for (const KillEntry& entry : CurrentMailsort().kill_list) {
@@ -36,24 +40,48 @@ bool ReadRecordAt(int handle, uint32_t index, size_t size, uint8_t* bytes) {
          static_cast<int64_t>(size);
 }
 
+// How a write into an index file ended. kPartlyWritten: the write failed
+// and the slot could not be put back, so a record naming the new text may
+// be there.
+enum class IndexWrite { kWritten, kNotWritten, kPartlyWritten };
+
 // Opens the index file (creating it), finds the slot after the last record
 // in use and writes record there. The destination system and user of a
-// record lie at dest_offset. Returns false when the file cannot be opened.
-bool AppendToIndex(const std::string& path, const uint8_t* record, size_t size,
-                   size_t dest_offset) {
+// record lie at dest_offset. When the write falls short, the slot is put
+// back: a file that grew is cut to its old length and the slot's
+// destination is cleared, so that no record is left in use.
+IndexWrite AppendToIndex(const std::string& path, const uint8_t* record, size_t size,
+                         size_t dest_offset) {
   const int handle = ShareOpen(path, ShareExtra::kCreate);
-  if (handle < 1) return false;
+  if (handle < 1) return IndexWrite::kNotWritten;
   const int64_t length = PlatformLength(handle);
-  const uint32_t count = length > 0 ? static_cast<uint32_t>(length / size) : 0;
+  if (length < 0) {
+    CloseFile(handle);
+    return IndexWrite::kNotWritten;
+  }
+  const uint32_t count = static_cast<uint32_t>(length / static_cast<int64_t>(size));
   std::vector<uint8_t> bytes(size);
   const uint32_t slot = SlotAfterLastInUse(count, [&](uint32_t i) {
     if (!ReadRecordAt(handle, i, size, bytes.data())) return false;
     return GetU16(&bytes[dest_offset]) != 0 || GetU16(&bytes[dest_offset + 2]) != 0;
   });
-  PlatformWriteAt(handle, static_cast<int64_t>(slot) * size, record, size);
+  const int64_t at = static_cast<int64_t>(slot) * static_cast<int64_t>(size);
+  IndexWrite result = IndexWrite::kWritten;
+  if (PlatformWriteAt(handle, at, record, size) != static_cast<int64_t>(size)) {
+    bool restored = at + static_cast<int64_t>(size) <= length ||
+                    PlatformTruncate(handle, length);
+    const int64_t dest = at + static_cast<int64_t>(dest_offset);
+    if (dest + 4 <= length) {
+      const uint8_t free_slot[4] = {};
+      restored = PlatformWriteAt(handle, dest, free_slot, 4) == 4 && restored;
+    }
+    result = restored ? IndexWrite::kNotWritten : IndexWrite::kPartlyWritten;
+  }
   CloseFile(handle);
-  return true;
+  return result;
 }
+
+std::string UsersPath() { return UserListName(CurrentRun().data_directory); }
 
 std::string UpperCased(std::string text) {
   for (char& c : text) {
@@ -63,19 +91,24 @@ std::string UpperCased(std::string text) {
 }
 
 // DeliverMail with the name to show in a refusal line of a message that
-// still says main type 7.
-void DeliverMailNamed(uint16_t user, const NetMessageHeader& header, std::string* body,
-                      const std::string& refusal_name) {
+// still says main type 7. arrived is the header as the message came (mail
+// by name changes its type and user): the "!" lines name the message by it.
+DispatchResult DeliverMailNamed(uint16_t user, const NetMessageHeader& header,
+                                const NetMessageHeader& arrived, std::string* body,
+                                const std::string& refusal_name) {
   if (OnKillList(header)) {
     ErrorLine(header, kKilled);
-    return;
+    return DispatchResult::kRefused;
   }
-  ReadUser(user);
+  const UserRead read = ReadUser(user);
   CloseUsers();
-  if (UserMissing() || (UserDeleted() && user != 1)) {
+  // Only a user file that is missing or ends before the record says that
+  // the user does not exist; one that cannot be read now says nothing.
+  if (read == UserRead::kUnreadable) return NotNow(arrived, UsersPath() + " cannot be read");
+  if (read == UserRead::kMissing || (UserDeleted() && user != 1)) {
     ReturnMail(header, *body);
     ErrorLine(header, kUnknownRecipient, refusal_name);
-    return;
+    return DispatchResult::kRefused;
   }
   if (!body->empty() && body->back() != kCtrlZ) body->push_back(kCtrlZ);
 
@@ -112,34 +145,52 @@ void DeliverMailNamed(uint16_t user, const NetMessageHeader& header, std::string
   record.destination_user = user;
   record.timestamp = header.timestamp;
   record.locator.storage_type = 2;
-  StoreText(reinterpret_cast<const uint8_t*>(b.data()) + text_start, text_length,
-            &record.locator, "EMAIL");
-
-  const HeaderBytes bytes = EncodeHeaderRecord(record);
-  if (!AppendToIndex(EmailIndexName(run.data_directory), bytes.data(), kHeaderRecordSize, 87)) {
-    return;
+  if (!StoreText(reinterpret_cast<const uint8_t*>(b.data()) + text_start, text_length,
+                 &record.locator, kEmailArea)) {
+    return NotNow(arrived, "text not stored in " + BlockFilePath(kEmailArea));
   }
-  ReadUser(user);
-  if (UserMissing()) {
+
+  // No index record may point at a text that is not there: when the record
+  // cannot be written the text is freed again, unless a part of the record
+  // may have stayed behind (then the text is kept, at worst orphaned).
+  const std::string index_path = EmailIndexName(run.data_directory);
+  const HeaderBytes bytes = EncodeHeaderRecord(record);
+  const IndexWrite written = AppendToIndex(index_path, bytes.data(), kHeaderRecordSize, 87);
+  if (written != IndexWrite::kWritten) {
+    if (written == IndexWrite::kNotWritten) DeleteText(record.locator, kEmailArea);
+    return NotNow(arrived, index_path + " cannot be written");
+  }
+
+  // The mail is delivered. What fails from here on is noted, but the
+  // message is done: another run would deliver it twice.
+  if (ReadUser(user) != UserRead::kRead) {
     CloseUsers();
+    FailedAfterStoring(arrived, Format("waiting mail of user #%u not counted in %s", user,
+                                      UsersPath().c_str()));
   } else {
     AddWaitingMail();
-    WriteUser(user);
+    if (!WriteUser(user)) {
+      FailedAfterStoring(arrived, Format("waiting mail of user #%u not counted in %s", user,
+                                        UsersPath().c_str()));
+    }
   }
-  CountInStatus(user == 1 ? kStatusFeedbackCount : kStatusMailCount);
+  if (!CountInStatus(user == 1 ? kStatusFeedbackCount : kStatusMailCount)) {
+    FailedAfterStoring(arrived, "mail not counted in " + StatusRecordName(run.data_directory));
+  }
+  return DispatchResult::kDone;
 }
 
 }  // namespace
 
-void DeliverMail(uint16_t user, const NetMessageHeader& header, std::string* body) {
-  DeliverMailNamed(user, header, body, "");
+DispatchResult DeliverMail(uint16_t user, const NetMessageHeader& header, std::string* body) {
+  return DeliverMailNamed(user, header, header, body, "");
 }
 
-void DeliverMailByName(const NetMessageHeader& original, std::string* body) {
+DispatchResult DeliverMailByName(const NetMessageHeader& original, std::string* body) {
   NetMessageHeader header = original;
   const size_t span = std::min(body->size(), kMaxName);
   const size_t nul = body->find('\0');
-  if (nul == std::string::npos || nul >= span) return;
+  if (nul == std::string::npos || nul >= span) return DispatchResult::kDone;
   const std::string name = body->substr(0, nul);
   std::string text = body->substr(nul + 1);
   const std::string upper = UpperCased(name);
@@ -154,8 +205,7 @@ void DeliverMailByName(const NetMessageHeader& original, std::string* body) {
     // goes in so that a refusal line or a return names the real recipient
     // rather than #0.
     header.to_user = user;
-    DeliverMailNamed(user, header, &text, upper);
-    return;
+    return DeliverMailNamed(user, header, original, &text, upper);
   }
   const GatewayAddress address = ParseGatewayAddress(name);
   if (address.ok) {
@@ -165,7 +215,7 @@ void DeliverMailByName(const NetMessageHeader& original, std::string* body) {
     header.main_type = address.name.empty() ? 2 : 7;
     ForwardToNetwork(header, text, address.network, address.name, nullptr,
                      CurrentRun().network_index);
-    return;
+    return DispatchResult::kDone;
   }
   // A name that begins with a number (leading zeros included) other than 0
   // is taken as that user's number.
@@ -173,26 +223,27 @@ void DeliverMailByName(const NetMessageHeader& original, std::string* body) {
     user = static_cast<uint16_t>(ReadDecimal(upper.c_str()));
     if (user != 0) {
       header.to_user = user;
-      DeliverMailNamed(user, header, &text, upper);
-      return;
+      return DeliverMailNamed(user, header, original, &text, upper);
     }
   }
+  // The return names the recipient as addressed, an empty name included.
   ReturnMail(header, text, upper);
   ErrorLine(header, kUnknownRecipient, upper);
+  return DispatchResult::kRefused;
 }
 
-void LeaveNotice(uint16_t user, uint16_t system, const std::string& text) {
-  if (system != 0 || user == 0 || user == 0xFFFF) return;
-  ReadUser(user);
-  if (UserMissing() || UserDeleted()) {
+std::string WriteNotice(uint16_t user, uint16_t system, const std::string& text) {
+  if (system != 0 || user == 0 || user == 0xFFFF) return "";
+  const UserRead read = ReadUser(user);
+  if (read != UserRead::kRead || UserDeleted()) {
     CloseUsers();
-    return;
+    return read == UserRead::kUnreadable ? UsersPath() + " cannot be read" : "";
   }
   const int flags_offset = NoticeFlagsOffset();
   if (flags_offset >= 0) {
     uint8_t* flags = CurrentMailsort().user_buffer.data() + flags_offset;
     PutU16(flags, GetU16(flags) | kNoticeWaitingFlag);
-    WriteUser(user);
+    if (!WriteUser(user)) return UsersPath() + " cannot be written";
   } else {
     CloseUsers();
   }
@@ -204,5 +255,15 @@ void LeaveNotice(uint16_t user, uint16_t system, const std::string& text) {
   std::memcpy(record, text.data(), length);
   PutU16(record + 81, system);
   PutU16(record + 83, user);
-  AppendToIndex(NoticeFileName(CurrentRun().data_directory), record, kNoticeRecordSize, 81);
+  const std::string path = NoticeFileName(CurrentRun().data_directory);
+  if (AppendToIndex(path, record, kNoticeRecordSize, 81) != IndexWrite::kWritten) {
+    return path + " cannot be written";
+  }
+  return "";
+}
+
+DispatchResult LeaveNotice(uint16_t user, uint16_t system, const std::string& text,
+                           const NetMessageHeader& header) {
+  const std::string failure = WriteNotice(user, system, text);
+  return failure.empty() ? DispatchResult::kDone : NotNow(header, failure);
 }

@@ -27,27 +27,40 @@
 #include <string>
 
 #include "common/net_message.h"
+#include "mailsort/core/dispatch_result.h"
 
 inline constexpr size_t kNoticeRecordSize = 85;
 
 // Stores the e-mail in *body (size() is its length) for user: kill list
-// (refusal code 10), unknown or deleted user other than #1 (return to the
-// sender and refusal code 1), else text, index record, the user's
-// waiting-mail count and the board's mail_count (feedback_count for user 1).
-// A Ctrl-Z is appended to a body that does not end with one.
-void DeliverMail(uint16_t user, const NetMessageHeader& header, std::string* body);
+// (refusal code 10, kRefused), unknown or deleted user other than #1 (return
+// to the sender and refusal code 1, kRefused), else text, index record, the
+// user's waiting-mail count and the board's mail_count (feedback_count for
+// user 1), kDone. A Ctrl-Z is appended to a body that does not end with one.
+// kNotNow (with its "!" line) when USER.LST cannot be read now, or the text
+// or its index record cannot be written: nothing then refers to the text and
+// nothing is counted. A failure after the index record is written (the
+// waiting-mail count, the counter) is noted with a "!" line; the result is
+// still kDone.
+DispatchResult DeliverMail(uint16_t user, const NetMessageHeader& header, std::string* body);
 
 // Main type 7: *body opens with the recipient's name and a NUL. Delivers to
 // the local user of that name (or "#number"), forwards to a gateway address
 // in another network, delivers to a leading user number, or returns the mail
-// with refusal code 1. A name without its NUL within 200 bytes is dropped
-// without a log line.
-void DeliverMailByName(const NetMessageHeader& header, std::string* body);
+// with refusal code 1 (kRefused). A name without its NUL within 200 bytes is
+// dropped without a log line (kDone).
+DispatchResult DeliverMailByName(const NetMessageHeader& header, std::string* body);
 
 // Appends a notice (cut to 80 characters) for a local user and sets the
 // user's notice flag where the record has one. Nothing happens for system
-// other than 0, user 0 or 0xFFFF, or a missing or deleted user.
-void LeaveNotice(uint16_t user, uint16_t system, const std::string& text);
+// other than 0, user 0 or 0xFFFF, or a missing or deleted user. Returns ""
+// when the notice is written or not to be written, else what could not be
+// read or written (USER.LST or SMW.DAT), for the caller's "!" line.
+std::string WriteNotice(uint16_t user, uint16_t system, const std::string& text);
+
+// WriteNotice for the message header asks for it: kDone, or kNotNow with
+// the "!" line naming header's message.
+DispatchResult LeaveNotice(uint16_t user, uint16_t system, const std::string& text,
+                           const NetMessageHeader& header);
 
 // The slot a new record goes into, given whether each record (0..count-1)
 // is in use: the first record after the last one in use, 0 when none is.

@@ -263,8 +263,8 @@ TEST_F(EmailDeliveryTest, GatewayAddressIsForwardedNotDeliveredLocally) {
 TEST_F(EmailDeliveryTest, NoticesAreCutAndFlaggedWhereTheRecordHasAFlag) {
   MakeBoard(1, 5, 832);
   const std::string long_text(120, 'm');
-  LeaveNotice(2, 0, long_text);
-  LeaveNotice(3, 0, "short");
+  WriteNotice(2, 0, long_text);
+  WriteNotice(3, 0, "short");
   const std::string smw = ReadData("SMW.DAT");
   ASSERT_EQ(smw.size(), 2 * kNoticeRecordSize);
   EXPECT_EQ(smw.substr(0, 81), std::string(80, 'm') + '\0');
@@ -275,18 +275,18 @@ TEST_F(EmailDeliveryTest, NoticesAreCutAndFlaggedWhereTheRecordHasAFlag) {
 
   MakeBoard(1, 5);  // 700-byte records: no flag word
   const std::string users = ReadData("USER.LST");
-  LeaveNotice(2, 0, "hello");
+  WriteNotice(2, 0, "hello");
   EXPECT_EQ(ReadData("USER.LST"), users);
   EXPECT_EQ(ReadData("SMW.DAT").size(), kNoticeRecordSize);
 }
 
 TEST_F(EmailDeliveryTest, NoticesForNobodyAreNotStored) {
   SetUserByte(1, 385, 1);
-  LeaveNotice(1, 0, "deleted sysop");  // user 1 is not exempt here
-  LeaveNotice(9, 0, "missing");
-  LeaveNotice(0, 0, "user 0");
-  LeaveNotice(0xFFFF, 0, "everyone");
-  LeaveNotice(2, 5, "other system");
+  WriteNotice(1, 0, "deleted sysop");  // user 1 is not exempt here
+  WriteNotice(9, 0, "missing");
+  WriteNotice(0, 0, "user 0");
+  WriteNotice(0xFFFF, 0, "everyone");
+  WriteNotice(2, 5, "other system");
   EXPECT_FALSE(PlatformFileExists(Data("SMW.DAT")));
   const int handle = ShareOpen(Data("USER.LST"));
   EXPECT_GE(handle, 1) << "USER.LST is closed again";
@@ -297,7 +297,7 @@ TEST_F(EmailDeliveryTest, NoticeSlotReusesFreeRecordsAtTheEnd) {
   std::string smw(3 * kNoticeRecordSize, '\0');
   PutU16(reinterpret_cast<uint8_t*>(smw.data()) + 83, 4);  // record 0 in use
   WriteWholeFile(Data("SMW.DAT"), smw);
-  LeaveNotice(2, 0, "new");
+  WriteNotice(2, 0, "new");
   const std::string after = ReadData("SMW.DAT");
   ASSERT_EQ(after.size(), 3 * kNoticeRecordSize);
   EXPECT_EQ(after.substr(kNoticeRecordSize, 3), "new");

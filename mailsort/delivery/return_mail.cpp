@@ -45,7 +45,7 @@ std::string TimeText(const LocalTime& t) {
 
 std::optional<std::string> BuildReturnBody(const NetMessageHeader& header,
                                            const std::string& body,
-                                           const std::string& recipient,
+                                           const std::optional<std::string>& recipient,
                                            const LocalTime& now) {
   const RunValues& run = CurrentRun();
   std::string quoted = body;
@@ -53,9 +53,9 @@ std::optional<std::string> BuildReturnBody(const NetMessageHeader& header,
   const QuotedParts parts = SplitUndelivered(quoted);
   if (header.from_user == 0 && !parts.sender) return std::nullopt;
 
-  const std::string r = recipient.empty()
-                            ? Format("#%u @%u", header.to_user, header.to_system)
-                            : Format("%s @%u", recipient.c_str(), run.this_system);
+  // A name given, even an empty one, is what the mail was addressed to.
+  const std::string r = recipient ? Format("%s @%u", recipient->c_str(), run.this_system)
+                                  : Format("#%u @%u", header.to_user, header.to_system);
   std::string out;
   out.reserve(quoted.size() + 2048);
   if (header.from_user == 0) {
@@ -78,7 +78,7 @@ std::optional<std::string> BuildReturnBody(const NetMessageHeader& header,
 }
 
 void ReturnMail(const NetMessageHeader& header, const std::string& body,
-                const std::string& recipient) {
+                const std::optional<std::string>& recipient) {
   const int64_t now = NowSeconds();
   const std::optional<std::string> text =
       BuildReturnBody(header, body, recipient, ToLocalTime(now));

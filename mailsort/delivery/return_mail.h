@@ -31,18 +31,18 @@ QuotedParts SplitUndelivered(const std::string& body);
 std::string TimeText(const LocalTime& t);
 
 // The body of the return message for the undelivered header and body;
-// recipient is the name the mail was addressed to, or empty for "#user
-// @system" from the header. Returns nothing when no return can be made (a
+// recipient is the name the mail was addressed to (an empty name stays
+// empty: "Your mail to  @1"), or none for "#user @system" from the header. Returns nothing when no return can be made (a
 // message from user 0 without a sender line to address it to).
 std::optional<std::string> BuildReturnBody(const NetMessageHeader& header,
                                            const std::string& body,
-                                           const std::string& recipient,
+                                           const std::optional<std::string>& recipient,
                                            const LocalTime& now);
 
 // Builds the return message and sends it through SendMessage: to the
 // undelivered message's sender, from #1 of this system, main type 2 (7,
 // addressed by the sender line, when the sender is user 0).
 void ReturnMail(const NetMessageHeader& header, const std::string& body,
-                const std::string& recipient = "");
+                const std::optional<std::string>& recipient = std::nullopt);
 
 #endif  // NETMAIL_MAILSORT_DELIVERY_RETURN_MAIL_H_

@@ -39,7 +39,7 @@ TEST(TimeTextTest, DayMonthZeroPaddedDayTimeYear) {
 
 TEST_F(ReturnMailTest, BodyQuotesTheUndeliveredMessage) {
   const std::string body = "Hello\0JOE #3 @40\r\nFri Jun 30 1995\r\nthe text\x1A"s;
-  const auto out = BuildReturnBody(Undelivered(), body, "", Moment());
+  const auto out = BuildReturnBody(Undelivered(), body, std::nullopt, Moment());
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(*out, "Your mail to #77 @1\0THE SYSOP #1 @1\r\nSat Jul 01 08:56:43 1995\r\n"
                   "\r\nThere is no #77 @1 on this system.\r\n"s +
@@ -62,7 +62,7 @@ TEST_F(ReturnMailTest, SplittingRules) {
       {"Title"s, "Title: Title\r\n\r\n"},
   };
   for (const Case& c : cases) {
-    const auto out = BuildReturnBody(Undelivered(), c.body, "", Moment());
+    const auto out = BuildReturnBody(Undelivered(), c.body, std::nullopt, Moment());
     ASSERT_TRUE(out.has_value());
     const size_t quote = out->find(kHead) + kHead.size();
     EXPECT_EQ(out->substr(quote), c.quote + "\r\n\r\n") << c.body.substr(0, 20);
@@ -76,10 +76,10 @@ TEST_F(ReturnMailTest, ByNameRecipientAndMessagesFromUserZero) {
   EXPECT_EQ(by_name->substr(0, 25), "Your mail to JANE DOE @1\0"s);
   EXPECT_NE(by_name->find("There is no JANE DOE @1 on this system."), std::string::npos);
 
-  const auto from_gateway = BuildReturnBody(Undelivered(0), body, "", Moment());
+  const auto from_gateway = BuildReturnBody(Undelivered(0), body, std::nullopt, Moment());
   ASSERT_TRUE(from_gateway.has_value());
   EXPECT_EQ(from_gateway->substr(0, 21), "Gateway Joe@5.NET2\0Yo"s);
-  EXPECT_FALSE(BuildReturnBody(Undelivered(0), "Hi\0no line"s, "", Moment()).has_value());
+  EXPECT_FALSE(BuildReturnBody(Undelivered(0), "Hi\0no line"s, std::nullopt, Moment()).has_value());
 }
 
 TEST_F(ReturnMailTest, ReturnGoesToTheSenderThroughTheSpool) {

@@ -5,7 +5,6 @@
 #include "common/file_routines.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
-#include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/sub_cache_state.h"
 
 namespace {
@@ -40,34 +39,36 @@ void LockStatus() {
   if (CurrentMailsort().multi_instance) RefreshStatus(true);
 }
 
-void UnlockStatus() {
-  if (CurrentMailsort().multi_instance) SaveStatus();
+bool UnlockStatus() {
+  return !CurrentMailsort().multi_instance || SaveStatus();
 }
 
 void PeekStatus() {
   if (CurrentMailsort().multi_instance) RefreshStatus(false);
 }
 
-void SaveStatus() {
+bool SaveStatus() {
   if (g_status_handle < 1) g_status_handle = ShareOpen(StatusPath());
   if (g_status_handle < 1) {
     g_status_handle = -1;
-    return;
+    return LastOpenError() == OpenError::kNotFound;
   }
   PlatformSeek(g_status_handle, 0, 0);
-  PlatformWrite(g_status_handle, CurrentMailsort().status.data(), kStatusRecordSize);
+  const int64_t written =
+      PlatformWrite(g_status_handle, CurrentMailsort().status.data(), kStatusRecordSize);
   g_status_handle = CloseFile(g_status_handle);
+  return written == static_cast<int64_t>(kStatusRecordSize);
 }
 
 uint16_t StatusU16(size_t offset) { return GetU16(CurrentMailsort().status.data() + offset); }
 
 uint32_t StatusU32(size_t offset) { return GetU32(CurrentMailsort().status.data() + offset); }
 
-void CountInStatus(size_t offset) {
+bool CountInStatus(size_t offset) {
   LockStatus();
   uint8_t* field = CurrentMailsort().status.data() + offset;
   PutU16(field, static_cast<uint16_t>(GetU16(field) + 1));
-  UnlockStatus();
+  return UnlockStatus();
 }
 
 uint32_t TakeMessageSerial() {

@@ -48,20 +48,24 @@ void RefreshStatus(bool keep_open);
 
 // Multi-instance mode: RefreshStatus(true). Otherwise nothing.
 void LockStatus();
-// Multi-instance mode: SaveStatus. Otherwise nothing.
-void UnlockStatus();
+// Multi-instance mode: SaveStatus. Otherwise nothing. False when the record
+// could not be written back.
+bool UnlockStatus();
 // Multi-instance mode: RefreshStatus(false). Otherwise nothing.
 void PeekStatus();
 // Writes the 151-byte record at the start of STATUS.DAT (opening it deny-all
-// when it is not open) and closes the file. A missing file is not created.
-void SaveStatus();
+// when it is not open) and closes the file. A missing file is not created
+// (and is no failure: the record lives on in memory). False when the file is
+// there but could not be opened (still locked, no permission) or written.
+bool SaveStatus();
 
 // Field access on the record in memory.
 uint16_t StatusU16(size_t offset);
 uint32_t StatusU32(size_t offset);
 
-// Adds 1 (wrapping) to the u16 counter at offset, under LockStatus.
-void CountInStatus(size_t offset);
+// Adds 1 (wrapping) to the u16 counter at offset, under LockStatus. False
+// when the changed record could not be written back (UnlockStatus).
+bool CountInStatus(size_t offset);
 
 // Takes the current message_serial and advances it by 1, under LockStatus.
 uint32_t TakeMessageSerial();

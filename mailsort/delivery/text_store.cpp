@@ -31,8 +31,8 @@ std::vector<uint16_t> CollectFreeBlocks(const BlockFile& file, uint32_t needed) 
 }
 
 // Writes the text into the blocks, one write per run of adjacent blocks;
-// the tail of the last block is zero.
-void WriteBlocks(BlockFile* file, const std::vector<uint16_t>& blocks, const uint8_t* text,
+// the tail of the last block is zero. False when a write falls short.
+bool WriteBlocks(BlockFile* file, const std::vector<uint16_t>& blocks, const uint8_t* text,
                  uint32_t length) {
   const uint32_t section = static_cast<uint32_t>(file->loaded);
   std::vector<uint8_t> run;
@@ -45,9 +45,13 @@ void WriteBlocks(BlockFile* file, const std::vector<uint16_t>& blocks, const uin
     const uint32_t from = static_cast<uint32_t>(first) * kBlockSize;
     std::memcpy(run.data(), text + from, std::min<uint32_t>(length - from, run.size()));
     const int64_t offset = BlockOffset(section, blocks[first]);
-    PlatformWriteAt(file->handle, offset, run.data(), run.size());
+    if (PlatformWriteAt(file->handle, offset, run.data(), run.size()) !=
+        static_cast<int64_t>(run.size())) {
+      return false;
+    }
     first = last + 1;
   }
+  return true;
 }
 
 bool StoreInBlockFile(const uint8_t* text, uint32_t length, TextLocator* locator,
@@ -58,18 +62,24 @@ bool StoreInBlockFile(const uint8_t* text, uint32_t length, TextLocator* locator
   if (needed >= kBlocksPerSection) return false;
   BlockFile file;
   if (!OpenBlockFile(area, &file)) return false;
+  // The table is written only after every block of the text: a failed
+  // block write leaves the blocks free. A table that could not be written
+  // whole may hold some of the chain's entries: those blocks are lost to
+  // later texts, but text_ref stays 0 and nothing points at them.
   bool stored = false;
-  for (uint32_t k = 0; k < kSectionCount && !stored; ++k) {
-    LoadSection(&file, k);
+  for (uint32_t k = 0; k < kSectionCount; ++k) {
+    if (!LoadSection(&file, k)) break;
     const std::vector<uint16_t> blocks = CollectFreeBlocks(file, needed);
     if (blocks.size() < needed) continue;
-    WriteBlocks(&file, blocks, text, length);
+    if (!WriteBlocks(&file, blocks, text, length)) break;
     for (size_t j = 0; j < blocks.size(); ++j) {
       file.table[blocks[j]] = j + 1 < blocks.size() ? blocks[j + 1] : kLastBlock;
     }
-    SaveSection(&file);
-    locator->text_ref = k * kBlocksPerSection + blocks[0];
-    stored = true;
+    if (SaveSection(&file)) {
+      locator->text_ref = k * kBlocksPerSection + blocks[0];
+      stored = true;
+    }
+    break;
   }
   CloseBlockFile(&file);
   return stored;
@@ -122,7 +132,10 @@ void DeleteText(const TextLocator& locator, const std::string& area) {
   if (block == 0 || section >= kSectionCount) return;
   BlockFile file;
   if (!OpenBlockFile(area, &file)) return;
-  LoadSection(&file, section);
+  if (!LoadSection(&file, section)) {
+    CloseBlockFile(&file);
+    return;
+  }
   // A chain that loops ends where it meets a block it has already freed.
   while (block > 0 && block < kBlocksPerSection) {
     const uint32_t next = file.table[block];

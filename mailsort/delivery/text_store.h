@@ -24,7 +24,9 @@
 // advanced by 1, under LockStatus), section * 2048 + first block for type 2.
 // A type 2 text that is empty or could not be stored gets text_ref 0, which
 // names no blocks. Types 3..254 print "Illegal storage type of %u on save!"
-// and leave the locator unchanged. Returns true when the text was written.
+// and leave the locator unchanged. Returns true when the text was written;
+// false when it was not (the file could not be opened, a write fell short,
+// no section had room), and the text must then not be referred to.
 bool StoreText(const uint8_t* text, uint32_t length, TextLocator* locator,
                const std::string& area);
 

@@ -15,16 +15,20 @@
 namespace {
 
 int g_user_handle = -1;
-bool g_user_missing = false;
+UserRead g_user_read = UserRead::kRead;
 bool g_names_loaded = false;
 std::vector<uint8_t> g_names;  // whole entries only
 
 std::string UsersPath() { return UserListName(CurrentRun().data_directory); }
 
-bool OpenUsers() {
-  if (g_user_handle < 1) g_user_handle = ShareOpen(UsersPath());
-  if (g_user_handle < 1) g_user_handle = -1;
-  return g_user_handle >= 1;
+// Opens USER.LST unless it is open. On failure, kMissing when the file does
+// not exist, kUnreadable when it is there but cannot be had.
+UserRead OpenUsers() {
+  if (g_user_handle >= 1) return UserRead::kRead;
+  g_user_handle = ShareOpen(UsersPath());
+  if (g_user_handle >= 1) return UserRead::kRead;
+  g_user_handle = -1;
+  return LastOpenError() == OpenError::kNotFound ? UserRead::kMissing : UserRead::kUnreadable;
 }
 
 int64_t RecordStart(uint16_t n) {
@@ -47,33 +51,35 @@ std::string EntryName(size_t index) {
 
 }  // namespace
 
-void ReadUser(uint16_t n) {
-  g_user_missing = false;
-  if (!OpenUsers()) {
-    g_user_missing = true;
-    return;
-  }
+UserRead ReadUser(uint16_t n) {
+  g_user_read = OpenUsers();
+  if (g_user_read != UserRead::kRead) return g_user_read;
   // Nothing to read at the record's start means the file is not longer than
-  // n * record length: the user does not exist.
+  // n * record length: the user does not exist. A failed read is not that.
   std::vector<uint8_t>& buffer = CurrentMailsort().user_buffer;
   const int64_t got = PlatformReadAt(g_user_handle, RecordStart(n), buffer.data(), buffer.size());
   if (got <= 0) {
-    g_user_missing = true;
-    return;
+    g_user_read = got == 0 ? UserRead::kMissing : UserRead::kUnreadable;
+    return g_user_read;
   }
   std::fill(buffer.begin() + got, buffer.end(), 0);
+  return g_user_read;
 }
 
-void WriteUser(uint16_t n) {
-  if (!OpenUsers()) return;
+bool WriteUser(uint16_t n) {
+  if (OpenUsers() != UserRead::kRead) return false;
   const std::vector<uint8_t>& buffer = CurrentMailsort().user_buffer;
-  PlatformWriteAt(g_user_handle, RecordStart(n), buffer.data(), buffer.size());
+  const int64_t written =
+      PlatformWriteAt(g_user_handle, RecordStart(n), buffer.data(), buffer.size());
   CloseUsers();
+  return written == static_cast<int64_t>(buffer.size());
 }
 
 void CloseUsers() { g_user_handle = CloseFile(g_user_handle); }
 
-bool UserMissing() { return g_user_missing; }
+bool UserMissing() { return g_user_read != UserRead::kRead; }
+
+bool UserUnreadable() { return g_user_read == UserRead::kUnreadable; }
 
 bool UserDeleted() {
   const uint8_t* status = FieldAt(CurrentRun().user_status_offset, 1);
@@ -92,7 +98,12 @@ uint8_t WaitingMail() {
 int NoticeFlagsOffset() {
   const RunValues& run = CurrentRun();
   const int setting = run.notice_flags_setting;
-  if (setting > 0 && setting + 2 <= run.user_record_length) return setting;
+  // A configured offset inside the record is the configuration's choice even
+  // when the word does not fit: the last byte then takes no flag, rather
+  // than one at 800 that the configuration never named.
+  if (setting > 0 && setting < run.user_record_length) {
+    return setting + 2 <= run.user_record_length ? setting : -1;
+  }
   if (run.user_record_length == 832) return 800;
   return -1;
 }

@@ -25,25 +25,36 @@
 inline constexpr size_t kNameEntrySize = 33;
 inline constexpr uint16_t kNoticeWaitingFlag = 0x20;
 
-// Reads record n into CurrentMailsort().user_buffer. UserMissing() is true
-// afterwards when USER.LST cannot be opened or is not longer than
-// n * record length; then nothing is read. A record cut short by the end of
-// the file reads as zeros beyond the end.
-void ReadUser(uint16_t n);
-// Writes the buffer as record n and closes USER.LST. Nothing is written when
-// the file cannot be opened.
-void WriteUser(uint16_t n);
+// How ReadUser ended. kMissing: USER.LST does not exist or is not longer
+// than n * record length: there is no such user. kUnreadable: the file is
+// there but could not be read now (still locked after the retries, no
+// permission, a directory in its place, an I/O error): the caller leaves the
+// message for the next run rather than take the user for unknown.
+enum class UserRead { kRead, kMissing, kUnreadable };
+
+// Reads record n into CurrentMailsort().user_buffer; nothing is read unless
+// it returns kRead. A record cut short by the end of the file reads as zeros
+// beyond the end. USER.LST stays open after kRead.
+UserRead ReadUser(uint16_t n);
+// Writes the buffer as record n and closes USER.LST. Returns false when the
+// file cannot be opened or the record was not written whole.
+bool WriteUser(uint16_t n);
 void CloseUsers();
+// True after a ReadUser that read nothing (kMissing or kUnreadable).
 bool UserMissing();
+// True after a ReadUser that ended kUnreadable.
+bool UserUnreadable();
 
 // Fields of the record in the buffer. A field whose configured position lies
 // outside the record reads as 0 and is never written.
 bool UserDeleted();
 void AddWaitingMail();
 uint8_t WaitingMail();
-// The offset of the notice_flags word, or -1 when the record has none: the
-// configured offset when it is above 0 and the word fits in the record;
-// otherwise 800 when records are 832 bytes long; otherwise none.
+// The offset of the notice_flags word, or -1 when the record has none. A
+// configured offset above 0 and below the record length is the one: used
+// when the word fits (up to record length - 2), none at record length - 1.
+// Otherwise (0, or at or beyond the record length) 800 when records are 832
+// bytes long; otherwise none.
 int NoticeFlagsOffset();
 
 // Loads NAMES.LST (read-only, whole) unless it is loaded. Returns false when

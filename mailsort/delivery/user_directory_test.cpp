@@ -48,19 +48,33 @@ TEST_F(UserDirectoryTest, ReadModifyWriteKeepsTheBoardsBytesAndHoldsTheLock) {
 
 TEST_F(UserDirectoryTest, MissingUserFileReportsMissingAndWritesNothing) {
   PlatformDelete(Data("USER.LST"));
-  ReadUser(1);
+  EXPECT_EQ(ReadUser(1), UserRead::kMissing);
   EXPECT_TRUE(UserMissing());
-  WriteUser(1);
+  EXPECT_FALSE(UserUnreadable());
+  EXPECT_FALSE(WriteUser(1));
   EXPECT_FALSE(PlatformFileExists(Data("USER.LST")));
 }
 
-TEST_F(UserDirectoryTest, LockedUserFileReportsMissingAfterTheRetries) {
+// A user file that is there but cannot be had is no proof that the user
+// does not exist.
+TEST_F(UserDirectoryTest, LockedUserFileIsUnreadableAfterTheRetries) {
   const int other = ShareOpen(Data("USER.LST"));
   ASSERT_GE(other, 1);
-  ReadUser(1);
+  EXPECT_EQ(ReadUser(1), UserRead::kUnreadable);
   EXPECT_TRUE(UserMissing());
+  EXPECT_TRUE(UserUnreadable());
   EXPECT_EQ(LastOpenAttempts(), kShareOpenAttempts);
+  EXPECT_FALSE(WriteUser(1));
   CloseFile(other);
+  EXPECT_EQ(ReadUser(1), UserRead::kRead);
+  CloseUsers();
+}
+
+TEST_F(UserDirectoryTest, DirectoryInPlaceOfTheUserFileIsUnreadable) {
+  PlatformDelete(Data("USER.LST"));
+  ASSERT_TRUE(PlatformMakeDirectory(Data("USER.LST")));
+  EXPECT_EQ(ReadUser(1), UserRead::kUnreadable);
+  EXPECT_FALSE(WriteUser(1));
 }
 
 TEST_F(UserDirectoryTest, WaitingMailWrapsAt256) {
@@ -90,6 +104,8 @@ TEST(NoticeFlagsOffsetTest, ConfiguredDefaultOrNone) {
   } cases[] = {
       {700, 0, -1},   {832, 0, 800}, {700, 500, 500}, {832, 900, 800},
       {700, 800, -1}, {700, 698, 698}, {700, 699, -1},  // the word must fit
+      // A configured last byte sets no flag, not the word at 800.
+      {832, 830, 830}, {832, 831, -1}, {832, 832, 800}, {832, 1, 1},
   };
   RunValues& run = CurrentRun();
   for (const Case& c : cases) {
