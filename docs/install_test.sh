@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix with `cmake --install`, checks
+# what was installed, and runs the installed programs on a sample board:
+# mailsort unpacks the sample LOCAL.NET, meshcalc analyzes the sample
+# network and mails its report, mailsort delivers it, show_mail lists it,
+# and netpkt checks a packet.
+#   install_test.sh CMAKE BUILD_DIR SOURCE_DIR
+set -uo pipefail
+cmake=$1 build=$2 src=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+fail=0
+failed() { echo "FAIL: $*"; fail=1; }
+
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
+installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
+expected="./bin/mailsort ./bin/meshcalc ./bin/netpkt ./bin/show_mail ./share/doc/netmail/guide.md ./share/man/man8/mailsort.8 ./share/man/man8/meshcalc.8 "
+[ "$installed" = "$expected" ] || failed "installed files: $installed"
+bin=$prefix/bin
+
+board=$work/board/
+net=$("$build/bin/make_sample" "$board") || { echo "FAIL: make_sample"; exit 1; }
+cp "$src"/demo/sample/net/* "$net"
+cd "$board"
+
+out=$("$bin/mailsort" --help) && [[ $out == *"Usage: mailsort"* ]] || failed "mailsort --help: $out"
+out=$("$bin/meshcalc" -h) && [[ $out == *"Usage: meshcalc"* ]] || failed "meshcalc -h: $out"
+
+"$bin/netpkt" check "${net}LOCAL.NET" >/dev/null || failed "netpkt check of the sample packet"
+out=$("$bin/mailsort" "!${board}CONFIG.DAT") || failed "mailsort status $?"
+[[ $out == *"Unpacking DEMONET local mail..."* ]] || failed "mailsort output: $out"
+[ -e "${net}LOCAL.NET" ] && failed "LOCAL.NET left after the run"
+[ -e "${net}P1-2-0.NET" ] || failed "no returned mail in P1-2-0.NET"
+grep -q "#mailsort.exe: net35" "${board}log/NETDAT0.LOG" || failed "no mailsort start line"
+
+out=$("$bin/meshcalc" "!${board}CONFIG.DAT" Y) || failed "meshcalc status $?: $out"
+[ -s "${net}BBSDATA.NET" ] || failed "no routing database"
+grep -q "#meshcalc.exe: AT  " "${board}log/NETDAT0.LOG" || failed "no meshcalc end line"
+"$bin/netpkt" list "${net}LOCAL.NET" | grep -q "e-mail by number (2/0)  take" ||
+  failed "the report is not in LOCAL.NET"
+
+"$bin/mailsort" "!${board}CONFIG.DAT" >/dev/null || failed "second mailsort run"
+out=$("$bin/show_mail" "!${board}CONFIG.DAT")
+[[ $out == *"-- e-mail for #2 from #4 @20: \"Hello Alice\""* ]] || failed "show_mail: $out"
+[[ $out == *"-- e-mail for #1 from #65535 @0: \"DEMONET Analysis as of "* ]] || failed "report not delivered: $out"
+
+if command -v man >/dev/null 2>&1; then
+  for page in mailsort meshcalc; do
+    MANWIDTH=80 man -l "$prefix/share/man/man8/$page.8" 2>/dev/null | grep -q "EXIT STATUS" ||
+      failed "installed $page.8 does not render"
+  done
+fi
+[ "$fail" -eq 0 ] && echo "installed programs ran on the sample board"
+exit "$fail"
