@@ -9,6 +9,7 @@
 #include "common/outbound.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
+#include "mailsort/core/not_now.h"
 #include "mailsort/core/mailsort_startup.h"
 #include "mailsort/delivery/block_file.h"
 #include "mailsort/delivery/status_record.h"
@@ -19,6 +20,7 @@ using testing_support::ReadWholeFile;
 using testing_support::WriteWholeFile;
 
 void DeliveryTest::TearDown() {
+  ResetMessagesLeftForNextRun();
   CloseUsers();
   ReleaseNameIndex();
   LogClose();
@@ -27,6 +29,7 @@ void DeliveryTest::TearDown() {
 
 void DeliveryTest::MakeBoard(int network_count, int user_count, uint16_t record_length,
                              uint16_t notice_setting) {
+  ResetMessagesLeftForNextRun();
   LogClose();
   CloseUsers();
   ReleaseNameIndex();

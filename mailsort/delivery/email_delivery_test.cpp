@@ -4,6 +4,9 @@
 #include "common/file_routines.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
+#include "common/testing/file_size_limit.h"
+#include "mailsort/core/not_now.h"
+#include "mailsort/delivery/block_file.h"
 #include "mailsort/delivery/delivery_fixture.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/user_directory.h"
@@ -27,11 +30,11 @@ NetMessageHeader Mail(uint16_t to_user, uint16_t main_type = 2) {
 
 class EmailDeliveryTest : public DeliveryTest {
  protected:
-  void Deliver(uint16_t user, std::string body, uint16_t method = 0) {
+  DispatchResult Deliver(uint16_t user, std::string body, uint16_t method = 0) {
     NetMessageHeader h = Mail(user);
     h.method = method;
     h.length = static_cast<uint32_t>(body.size());
-    DeliverMail(user, h, &body);
+    return DeliverMail(user, h, &body);
   }
   void DeliverByName(const std::string& name, std::string text) {
     std::string body = name + '\0' + text;
@@ -179,11 +182,14 @@ TEST_F(EmailDeliveryTest, KillListRefusesWithoutReturn) {
 
 TEST_F(EmailDeliveryTest, IndexThatCannotBeOpenedLeavesCountersAlone) {
   const int other = ShareOpen(Data("EMAIL.DAT"), ShareExtra::kCreate);
-  Deliver(2, MailBody("T", "S", "x"));
+  EXPECT_EQ(Deliver(2, MailBody("T", "S", "x")), DispatchResult::kNotNow);
   CloseFile(other);
   EXPECT_EQ(ReadData("EMAIL.DAT").size(), 0u);
   EXPECT_EQ(UserRecord(2)[423], 0);
   EXPECT_EQ(StatusU16(kStatusMailCount), 0);
+  EXPECT_EQ(ReadWholeFile(board->text_dir + "EMAIL.DAT").substr(0, kTableSize),
+            std::string(kTableSize, '\0'))
+      << "the stored text is freed again";
 }
 
 TEST_F(EmailDeliveryTest, MailByName) {
@@ -301,6 +307,69 @@ TEST_F(EmailDeliveryTest, NoticeSlotReusesFreeRecordsAtTheEnd) {
   const std::string after = ReadData("SMW.DAT");
   ASSERT_EQ(after.size(), 3 * kNoticeRecordSize);
   EXPECT_EQ(after.substr(kNoticeRecordSize, 3), "new");
+}
+
+// The disk fills while the index record is written: the record is cut
+// short with its destination in place. The slot is put back and the text
+// freed, so that nothing names a text that is not there.
+TEST_F(EmailDeliveryTest, IndexRecordCutShortIsTakenBackWithItsText) {
+  WriteIndex(std::vector<uint16_t>(808, 4));  // 80,800 bytes
+  const std::string index_before = ReadData("EMAIL.DAT");
+  DispatchResult result;
+  {
+    testing_support::FileSizeLimit full_disk(kNewBlockFileSize);  // the record's last 4 bytes
+    ASSERT_TRUE(full_disk.active());
+    result = Deliver(2, MailBody("Cut", "JOE #3 @40", "text"));
+  }
+  EXPECT_EQ(result, DispatchResult::kNotNow);
+  EXPECT_EQ(ReadData("EMAIL.DAT"), index_before);
+  const std::string blocks = ReadWholeFile(board->text_dir + "EMAIL.DAT");
+  ASSERT_GE(blocks.size(), kTableSize);
+  EXPECT_EQ(blocks.substr(0, kTableSize), std::string(kTableSize, '\0')) << "the text is freed";
+  EXPECT_EQ(UserRecord(2)[423], 0);
+  EXPECT_EQ(StatusU16(kStatusMailCount), 0);
+  EXPECT_EQ(MessagesLeftForNextRun(), 1u);
+  EXPECT_EQ(board->LogText(), "! Left type 2/0 from #3 @40 for the next run: " +
+                                  Data("EMAIL.DAT") + " cannot be written\r\n");
+}
+
+// Once the index record is written the mail is delivered: a counter that
+// cannot be written back is noted, and the message is still done.
+TEST_F(EmailDeliveryTest, CounterNotWrittenAfterTheRecordIsNotedAndTheMailIsDone) {
+  CurrentMailsort().multi_instance = true;
+  const int holder = ShareOpen(Data("STATUS.DAT"));
+  ASSERT_GE(holder, 1);
+  EXPECT_EQ(Deliver(2, MailBody("Kept", "JOE #3 @40", "text")), DispatchResult::kDone);
+  CloseFile(holder);
+  CurrentMailsort().multi_instance = false;
+  ASSERT_EQ(EmailIndex().size(), 1u);
+  EXPECT_EQ(UserRecord(2)[423], 1);
+  EXPECT_EQ(board->LogText(),
+            "! After type 2/0 from #3 @40: mail not counted in " + Data("STATUS.DAT") + "\r\n");
+}
+
+TEST_F(EmailDeliveryTest, OutcomesOfDelivery) {
+  WriteWholeFile(board->NetDir(0) + "KILL.NET", "9 40\r\n");
+  Start();
+  SetUserByte(5, 385, 1);
+  struct Case {
+    uint16_t user, from_user;
+    DispatchResult result;
+  } cases[] = {
+      {2, 3, DispatchResult::kDone},
+      {1, 3, DispatchResult::kDone},
+      {77, 3, DispatchResult::kRefused},  // unknown: returned, code 1
+      {5, 3, DispatchResult::kRefused},   // deleted
+      {2, 9, DispatchResult::kRefused},   // kill list, code 10
+  };
+  for (const Case& c : cases) {
+    std::string body = MailBody("T", "S", "x");
+    NetMessageHeader h = Mail(c.user);
+    h.from_user = c.from_user;
+    h.length = static_cast<uint32_t>(body.size());
+    EXPECT_EQ(DeliverMail(c.user, h, &body), c.result) << c.user << " from " << c.from_user;
+  }
+  EXPECT_EQ(EmailIndex().size(), 2u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/block_file.h"
 #include "mailsort/delivery/delivery_fixture.h"
+#include "common/testing/file_size_limit.h"
 #include "mailsort/delivery/status_record.h"
 
 namespace {
@@ -166,6 +167,47 @@ TEST_F(TextStoreTest, DeleteIgnoresRefsOutsideTheFile) {
   DeleteText(TextLocator{2, 5000u * kBlocksPerSection + 3}, "EMAIL");  // section beyond 1023
   DeleteText(TextLocator{17, 1}, "EMAIL");
   EXPECT_EQ(BlockFile(), before);
+}
+
+// A disk that fills up while a text is stored: nothing is stored, the
+// locator names no blocks and no allocation table takes the text's blocks.
+TEST_F(TextStoreTest, FullDiskStoresNothingAndTakesNoBlocks) {
+  struct Case {
+    const char* what;
+    bool section_zero_full;  // else a new block file (none when existing is false)
+    bool existing;
+    size_t length;
+  } cases[] = {
+      {"a new block file cannot reach its size", false, false, 10},
+      {"the text's blocks lie beyond the disk's end", false, true, 160 * kBlockSize},
+      {"the next section's table cannot be written", true, true, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlatformDelete(board->text_dir + "EMAIL.DAT");
+    if (c.section_zero_full) {
+      FillSectionZeroExcept({});
+    } else if (c.existing) {
+      Store("");  // an empty text creates nothing
+      WriteWholeFile(board->text_dir + "EMAIL.DAT", std::string(kNewBlockFileSize, '\0'));
+    }
+    const std::string before = c.existing ? BlockFile() : "";
+    TextLocator locator;
+    locator.storage_type = 2;
+    locator.text_ref = 77;
+    const std::string text(c.length, 't');
+    {
+      testing_support::FileSizeLimit full_disk(c.existing ? kNewBlockFileSize : 5000);
+      ASSERT_TRUE(full_disk.active());
+      EXPECT_FALSE(StoreText(reinterpret_cast<const uint8_t*>(text.data()),
+                             static_cast<uint32_t>(text.size()), &locator, "EMAIL"));
+    }
+    EXPECT_EQ(locator.text_ref, 0u);
+    if (c.existing) {
+      EXPECT_EQ(BlockFile().substr(0, kTableSize), before.substr(0, kTableSize));
+      EXPECT_EQ(BlockFile().size(), before.size());
+    }
+  }
 }
 
 }  // namespace
