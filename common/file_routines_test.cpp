@@ -119,9 +119,9 @@ class SharingAcrossProcessesTest : public ::testing::Test {
     PlatformRemoveTree(dir_);
   }
   // Starts the holder and waits until it has the file.
-  void Hold(const char* mode, int milliseconds) {
+  void Hold(const char* mode, int milliseconds, const std::string& name = "held.dat") {
     holder_ = StartChild(testing_support::BinaryPath("file_tool"),
-                         {"file_tool", "hold", dir_ + "held.dat", mode,
+                         {"file_tool", "hold", dir_ + name, mode,
                           std::to_string(milliseconds), dir_ + "ready"},
                          {});
     ASSERT_GT(holder_, 0);
@@ -213,15 +213,58 @@ TEST(LogLineTest, AppendsLinesAsGiven) {
   PlatformRemoveTree(dir);
 }
 
-TEST(LogLineTest, MailsortHoldsTheLogUntilClosed) {
+TEST(LogLineTest, NeitherProgramHoldsTheLogBetweenLines) {
   const std::string dir = PlatformMakeTempDirectory();
   SetLogDirectory(dir);
+  for (ProgramKind kind : {ProgramKind::kMailsort, ProgramKind::kMeshcalc}) {
+    SetProgramKind(kind);
+    LogLine("line\r\n");
+    // Another writer gets the log at the first attempt, with no close between.
+    SetRetryDelayForTesting(0);
+    const int other = ShareOpen(dir + "NETDAT0.LOG");
+    EXPECT_GE(other, 1);
+    EXPECT_EQ(LastOpenAttempts(), 1);
+    CloseFile(other);
+  }
+  SetRetryDelayForTesting(100);
   SetProgramKind(ProgramKind::kMailsort);
-  LogLine("line\r\n");
-  EXPECT_FALSE(FileExists(dir + "NETDAT0.LOG")) << "held with deny-all";
-  LogClose();
-  EXPECT_TRUE(FileExists(dir + "NETDAT0.LOG"));
+  EXPECT_EQ(ReadWholeFile(dir + "NETDAT0.LOG"), "line\r\nline\r\n");
   PlatformRemoveTree(dir);
+}
+
+// Another program writes to the log for a while: the line waits for it
+// (meshcalc about a second at most) and is then appended whole.
+TEST_F(SharingAcrossProcessesTest, LogLineWaitsWhileAnotherWriterHoldsTheLog) {
+  struct Case {
+    ProgramKind kind;
+    int hold_ms;
+    bool written;
+  } cases[] = {
+      {ProgramKind::kMeshcalc, 300, true},
+      {ProgramKind::kMailsort, 300, true},
+      {ProgramKind::kMeshcalc, 6000, false},
+  };
+  for (const Case& c : cases) {
+    WriteWholeFile(dir_ + "NETDAT0.LOG", "before\r\n");
+    PlatformDelete(dir_ + "ready");
+    Hold("all", c.hold_ms, "NETDAT0.LOG");
+    SetLogDirectory(dir_);
+    SetProgramKind(c.kind);
+    const auto start = std::chrono::steady_clock::now();
+    LogLine("waited\r\n");
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    SetProgramKind(ProgramKind::kMailsort);
+    KillChild(holder_);
+    WaitChild(holder_);
+    holder_ = -1;
+    EXPECT_EQ(ReadWholeFile(dir_ + "NETDAT0.LOG"),
+              c.written ? "before\r\nwaited\r\n" : "before\r\n")
+        << c.hold_ms;
+    if (!c.written) {
+      EXPECT_GE(elapsed, std::chrono::milliseconds(900)) << "waits about a second";
+      EXPECT_LT(elapsed, std::chrono::milliseconds(5000)) << "then gives up";
+    }
+  }
 }
 
 }  // namespace

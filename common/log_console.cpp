@@ -11,13 +11,41 @@
 namespace {
 
 std::string g_log_directory;
-int g_log_handle = 0;  // mailsort's open log; 0 while closed
 bool g_quiet = false;
 std::string* g_console_capture = nullptr;
+int g_last_log_attempts = 0;
 
-void WriteAtEnd(int handle, const std::string& text) {
-  PlatformSeek(handle, 0, 2);
-  PlatformWrite(handle, text.data(), text.size());
+// How long a line waits for the log while another program writes to it:
+// mailsort as long as ShareOpen would (501 attempts 100 ms apart), meshcalc
+// about a second. Nobody holds the log longer than one line takes, so the
+// first pause nearly always suffices.
+constexpr int kMailsortLogWaitMs = 50100;
+constexpr int kMeshcalcLogWaitMs = 1000;
+// Pauses start short and double up to this, so that a wait behind another
+// line costs a millisecond or two, and a long wait costs few attempts.
+constexpr int kLongestPauseMs = 100;
+
+// Opens NETDAT0.LOG for appending one line, with deny-all sharing, waiting
+// while another writer holds it. Returns a handle or a negative value.
+int OpenLogForOneLine(const std::string& path) {
+  OpenRequest request;
+  request.access = Access::kReadWrite;
+  request.sharing = Sharing::kDenyAll;
+  request.create = true;
+  request.append = true;
+  const int limit_ms =
+      CurrentProgram() == ProgramKind::kMeshcalc ? kMeshcalcLogWaitMs : kMailsortLogWaitMs;
+  int waited_ms = 0;
+  int pause_ms = 1;
+  for (g_last_log_attempts = 1;; ++g_last_log_attempts) {
+    OpenError error = OpenError::kNone;
+    const int handle = PlatformOpen(path, request, &error);
+    if (handle >= 1) return handle;
+    if (error != OpenError::kDenied || waited_ms >= limit_ms) return -1;
+    SleepMilliseconds(pause_ms);
+    waited_ms += pause_ms;
+    pause_ms = pause_ms * 2 > kLongestPauseMs ? kLongestPauseMs : pause_ms * 2;
+  }
 }
 
 }  // namespace
@@ -25,28 +53,17 @@ void WriteAtEnd(int handle, const std::string& text) {
 void SetLogDirectory(const std::string& directory) { g_log_directory = directory; }
 
 void LogLine(const std::string& text) {
-  const std::string path = NetworkLogName(g_log_directory);
-  if (CurrentProgram() == ProgramKind::kMeshcalc) {
-    const int handle = ShareOpen(path, ShareExtra::kCreate);
-    if (handle < 1) return;
-    WriteAtEnd(handle, text);
-    CloseFile(handle);
-    return;
-  }
-  if (g_log_handle < 1) {
-    g_log_handle = ShareOpen(path, ShareExtra::kCreate);
-    if (g_log_handle < 1) {
-      g_log_handle = 0;
-      return;
-    }
-  }
-  WriteAtEnd(g_log_handle, text);
+  const int handle = OpenLogForOneLine(NetworkLogName(g_log_directory));
+  if (handle < 1) return;
+  // One write per line at the end of the file: lines of several programs
+  // follow each other whole.
+  PlatformWrite(handle, text.data(), text.size());
+  CloseFile(handle);
 }
 
-void LogClose() {
-  if (g_log_handle >= 1) CloseFile(g_log_handle);
-  g_log_handle = 0;
-}
+void LogClose() {}
+
+int LastLogAttempts() { return g_last_log_attempts; }
 
 std::string Format(const char* format, ...) {
   va_list args;

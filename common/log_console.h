@@ -10,14 +10,20 @@
 // Directory of NETDAT0.LOG (with its trailing separator).
 void SetLogDirectory(const std::string& directory);
 
-// Appends text (which already ends in CR LF) to NETDAT0.LOG. mailsort keeps
-// the log open with deny-all sharing from its first line until LogClose;
-// meshcalc opens, writes and closes for every line. A line that cannot be
-// written is dropped.
+// Appends text (which already ends in CR LF) to NETDAT0.LOG. Every line
+// opens the log, locks it (deny-all), writes the whole line in one write at
+// the end of the file and closes it, so the log is never held between lines
+// and lines of several programs never mix. While another program holds the
+// log, the line waits (mailsort up to about 50 s, meshcalc about a second);
+// a line that still cannot be written is dropped.
 void LogLine(const std::string& text);
 
-// Closes mailsort's log handle; does nothing in meshcalc.
+// Nothing is held between lines, so there is nothing to close; kept for the
+// places that hand the log over (end of run, child programs).
 void LogClose();
+
+// Attempts the last LogLine made to open the log (1 when it did not wait).
+int LastLogAttempts();
 
 // printf-style formatting into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

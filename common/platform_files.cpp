@@ -146,6 +146,7 @@ int PlatformOpen(const std::string& path, const OpenRequest& request,
   const std::string normal = NormalizePath(path);
   int flags = O_CLOEXEC;
   flags |= request.access == Access::kReadWrite ? O_RDWR : O_RDONLY;
+  if (request.append) flags |= O_APPEND;
   // The exact spelling is tried first: it is what callers nearly always
   // pass, and it costs one system call. Only when it is missing are the
   // directories searched for a case variant (or, when creating, for the

@@ -31,6 +31,7 @@ struct OpenRequest {
   Sharing sharing = Sharing::kDenyNone;
   bool create = false;    // create the file when missing (mode 0644)
   bool truncate = false;  // cut to 0 bytes once the lock is held
+  bool append = false;    // every write goes to the end of the file, in one step
 };
 
 // Opens path. Returns a handle >= 1, or -1 with *error set. Handles are file

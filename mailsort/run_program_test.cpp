@@ -71,7 +71,7 @@ TEST_F(RunProgramTest, NothingToRunIsNegative) {
 
 TEST_F(RunProgramTest, LogIsClosedSoTheChildCanWriteIt) {
   LogLine("before\r\n");
-  // While mailsort holds the log, another open with deny-all must wait.
+  // Nothing of mailsort holds the log while a child runs.
   Install(dir_ + "prep");
   RunProgram("prep", 0);
   OpenRequest deny_all;

@@ -7,6 +7,13 @@
 //   file_tool shareopen <path> <delay-ms>
 //       ShareOpen as mailsort with the given retry delay; prints the handle
 //       sign and exits 0 when the open succeeded, 1 otherwise
+//   file_tool loglines <log-directory> <mailsort|meshcalc> <tag> <count> <pause-ms>
+//       logs count lines "<tag> line <n> ..." as that program would, pausing
+//       between lines, and prints the longest and the total time one line
+//       took in microseconds, the lines that had to wait for the log and the
+//       most attempts one line made: "<longest> <total> <waited> <attempts>"
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -57,6 +64,35 @@ int main(int argc, char** argv) {
     const int handle = ShareOpen(argv[2]);
     CloseFile(handle);
     return handle >= 1 ? 0 : 1;
+  }
+  if (command == "loglines" && argc == 7) {
+    SetLogDirectory(argv[2]);
+    SetProgramKind(std::string(argv[3]) == "meshcalc" ? ProgramKind::kMeshcalc
+                                                       : ProgramKind::kMailsort);
+    const int count = std::atoi(argv[5]);
+    const int pause_ms = std::atoi(argv[6]);
+    int64_t longest = 0;
+    int64_t total = 0;
+    int waited = 0;
+    int most_attempts = 0;
+    for (int i = 0; i < count; ++i) {
+      // Long lines, so that two writers that mixed would show it.
+      const std::string line = std::string(argv[4]) + " line " + std::to_string(i) + " " +
+                               std::string(200, static_cast<char>('a' + i % 26)) + "\r\n";
+      const auto start = std::chrono::steady_clock::now();
+      LogLine(line);
+      const int64_t took = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+      longest = took > longest ? took : longest;
+      total += took;
+      waited += LastLogAttempts() > 1;
+      most_attempts = LastLogAttempts() > most_attempts ? LastLogAttempts() : most_attempts;
+      SleepMilliseconds(pause_ms);
+    }
+    std::printf("%lld %lld %d %d\n", static_cast<long long>(longest),
+                static_cast<long long>(total), waited, most_attempts);
+    return 0;
   }
   return 2;
 }
