@@ -1,10 +1,11 @@
 #include "meshcalc/model/connect_list.h"
 
-#include <cstdlib>
+#include <cstring>
 
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/platform_positioned_io.h"
 #include "meshcalc/model/figure_value.h"
 #include "meshcalc/model/list_file.h"
 #include "meshcalc/model/model_lookups.h"
@@ -23,25 +24,51 @@ uint16_t SystemNumberAt(const char* text, size_t p) {
   return static_cast<uint16_t>(value);
 }
 
-// Room for every entry and connection, so that no table grows (and no
-// entry's view moves) while the text is parsed: one entry per '@', at most
-// one connection per '='.
-void SizeConnectTable(const std::string& text, NetworkModel* model) {
+// Counts of '@' and '=' in data[0, length), eight bytes at a time.
+struct TextCounts {
   size_t blocks = 0;
   size_t links = 0;
-  for (char c : text) {
-    blocks += c == '@';
-    links += c == '=';
+};
+
+// Bytes of word equal to the byte of pattern (a byte repeated eight times).
+uint64_t CountEqualBytes(uint64_t word, uint64_t pattern) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t x = word ^ pattern;
+  const uint64_t nonzero = ((x & kLow7) + kLow7) | x;  // high bit: byte differs
+  return (((~nonzero & kHigh) >> 7) * 0x0101010101010101ull) >> 56;
+}
+
+void CountText(const char* data, size_t length, TextCounts* counts) {
+  constexpr uint64_t kAt = 0x0101010101010101ull * '@';
+  constexpr uint64_t kEquals = 0x0101010101010101ull * '=';
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    counts->blocks += CountEqualBytes(word, kAt);
+    counts->links += CountEqualBytes(word, kEquals);
   }
+  for (; i < length; ++i) {
+    counts->blocks += data[i] == '@';
+    counts->links += data[i] == '=';
+  }
+}
+
+// Empties the table and makes room for every entry and connection, so
+// that no table grows while the text is parsed: one entry per '@', at most
+// one connection per '='.
+void SizeConnectTable(const TextCounts& counts, NetworkModel* model) {
   model->connect_table.clear();
   model->connect_neighbors.clear();
   model->connect_costs.clear();
-  model->connect_table.reserve(blocks + 2);
-  model->connect_neighbors.reserve(links);
-  model->connect_costs.reserve(links);
+  model->connect_table.reserve(counts.blocks + 2);
+  model->connect_neighbors.reserve(counts.links);
+  model->connect_costs.reserve(counts.links);
 }
 
-// Ends the entry whose connections start at first.
+// Ends the entry whose connections start at first. Its views are set for
+// good by ViewConnections once every entry is made.
 void CloseEntry(uint16_t system, size_t first, NetworkModel* model) {
   const size_t count = model->connect_neighbors.size() - first;
   ConnectEntry entry;
@@ -49,6 +76,18 @@ void CloseEntry(uint16_t system, size_t first, NetworkModel* model) {
   entry.neighbors = std::span<uint16_t>(model->connect_neighbors.data() + first, count);
   entry.costs = std::span<float>(model->connect_costs.data() + first, count);
   model->connect_table.push_back(entry);
+}
+
+// Points every entry's views at its own stretch of the two arrays: the
+// entries' connections lie back to back in entry order.
+void ViewConnections(NetworkModel* model) {
+  size_t first = 0;
+  for (ConnectEntry& entry : model->connect_table) {
+    const size_t count = entry.neighbors.size();
+    entry.neighbors = std::span<uint16_t>(model->connect_neighbors.data() + first, count);
+    entry.costs = std::span<float>(model->connect_costs.data() + first, count);
+    first += count;
+  }
 }
 
 // The parse as the format describes it, step by step: strtod for every
@@ -85,16 +124,14 @@ void ParseConnectNetLiteral(const std::string& text, NetworkModel* model) {
   }
 }
 
-// The same parse in one sweep: figures read without strtod where that
-// gives the same float, links priced from the link classes, and the
-// look-ahead for a block without '=' made only for the last block (only
-// there can it end the table).
-void ParseConnectNetFast(const std::string& text, NetworkModel* model) {
-  const std::vector<uint32_t>& classes = LinkClasses(model);
-  const char* const data = text.c_str();
-  const size_t end = text.size();
-  size_t p = text.find('@');
-  if (p == std::string::npos) p = end;
+// The same parse in one sweep over whole blocks data[p, end): data[p] is
+// the '@' of the first, and data[end] is the '@' of a block that follows
+// or, at the end of the file (file_end), the NUL after it. Figures are
+// read without strtod where that gives the same float, links priced from
+// the link classes, and the look-ahead for a block without '=' is made
+// only for the file's last block (only there can it end the table).
+void ParseBlocks(const char* data, size_t p, size_t end, bool file_end,
+                 const std::vector<uint32_t>& classes, NetworkModel* model) {
   while (p < end) {
     ++p;
     const size_t start = p;
@@ -117,37 +154,128 @@ void ParseConnectNetFast(const std::string& text, NetworkModel* model) {
         model->connect_costs.push_back(scaled / speed);
       }
     }
-    if (p >= end && text.find('=', start) == std::string::npos) break;
+    if (p >= end && file_end && std::memchr(data + start, '=', end - start) == nullptr) break;
     CloseEntry(system, first, model);
   }
+}
+
+void FinishConnectTable(NetworkModel* model) {
+  ViewConnections(model);
+  model->has_connect_table = true;
+  InvalidateLookups(model);
+}
+
+void NoConnectTable(NetworkModel* model) {
+  model->connect_table.clear();
+  model->connect_neighbors.clear();
+  model->connect_costs.clear();
+  model->has_connect_table = false;
+  InvalidateLookups(model);
+  ProgressLine("Cannot read CONNECT.NET");
+}
+
+// The file through a window of window bytes (grown when one block does
+// not fit): a first sweep counts, a second parses whole blocks, so that
+// only the window, not the whole file, is held in memory. False when the
+// file cannot be opened.
+bool ReadConnectNetInPieces(const std::string& path, size_t window, NetworkModel* model) {
+  const int handle = ReadOnlyOpen(path);
+  if (handle < 1) return false;
+  std::vector<char> buffer(window + 1);
+  TextCounts counts;
+  for (int64_t at = 0;;) {
+    const int64_t got = PlatformReadAt(handle, at, buffer.data(), window);
+    if (got <= 0) break;
+    CountText(buffer.data(), static_cast<size_t>(got), &counts);
+    at += got;
+  }
+  SizeConnectTable(counts, model);
+  const std::vector<uint32_t>& classes = LinkClasses(model);
+
+  size_t held = 0;        // bytes in buffer
+  bool started = false;   // the first '@' has been seen
+  for (int64_t at = 0;;) {
+    const int64_t got = PlatformReadAt(handle, at, buffer.data() + held, buffer.size() - 1 - held);
+    const bool file_end = got <= 0;
+    if (!file_end) {
+      at += got;
+      held += static_cast<size_t>(got);
+    }
+    char* const data = buffer.data();
+    size_t p = 0;
+    if (!started) {
+      const void* at_sign = std::memchr(data, '@', held);
+      if (at_sign == nullptr) {
+        held = 0;  // text before the first '@' is ignored
+        if (file_end) break;
+        continue;
+      }
+      p = static_cast<size_t>(static_cast<const char*>(at_sign) - data);
+      started = true;
+    }
+    if (file_end) {
+      data[held] = '\0';
+      ParseBlocks(data, p, held, true, classes, model);
+      break;
+    }
+    // Parse up to the last '@' held: every block before it is whole.
+    size_t cut = held;
+    while (cut > p + 1 && data[cut - 1] != '@') --cut;
+    if (cut <= p + 1) {  // one block fills the window: widen it
+      if (p > 0) {
+        std::memmove(data, data + p, held - p);
+        held -= p;
+      }
+      if (held == buffer.size() - 1) buffer.resize(2 * buffer.size());
+      continue;
+    }
+    --cut;
+    ParseBlocks(data, p, cut, false, classes, model);
+    std::memmove(data, data + cut, held - cut);
+    held -= cut;
+  }
+  CloseFile(handle);
+  return true;
 }
 
 }  // namespace
 
 void ParseConnectNet(const std::string& text, NetworkModel* model) {
-  SizeConnectTable(text, model);
+  TextCounts counts;
+  CountText(text.data(), text.size(), &counts);
+  SizeConnectTable(counts, model);
   if (model->literal) {
     ParseConnectNetLiteral(text, model);
   } else {
-    ParseConnectNetFast(text, model);
+    const size_t p = text.find('@');
+    if (p != std::string::npos) {
+      ParseBlocks(text.c_str(), p, text.size(), true, LinkClasses(model), model);
+    }
   }
-  model->has_connect_table = true;
-  InvalidateLookups(model);
+  FinishConnectTable(model);
 }
 
 void ReadConnectNet(NetworkModel* model) {
+  ReadConnectNetWindow(model, kConnectWindow);
+}
+
+void ReadConnectNetWindow(NetworkModel* model, size_t window) {
   ProgressLine("Reading CONNECT.NET");
-  const auto text = ReadListFile(ConnectionListName(model->directory));
-  if (!text) {
-    model->connect_table.clear();
-    model->connect_neighbors.clear();
-    model->connect_costs.clear();
-    model->has_connect_table = false;
-    InvalidateLookups(model);
-    ProgressLine("Cannot read CONNECT.NET");
+  const std::string path = ConnectionListName(model->directory);
+  if (model->literal) {
+    const auto text = ReadListFile(path);
+    if (!text) {
+      NoConnectTable(model);
+    } else {
+      ParseConnectNet(*text, model);
+    }
     return;
   }
-  ParseConnectNet(*text, model);
+  if (!ReadConnectNetInPieces(path, window, model)) {
+    NoConnectTable(model);
+    return;
+  }
+  FinishConnectTable(model);
 }
 
 std::string ConnectPartFileName(const std::string& directory, int n) {

@@ -14,6 +14,7 @@
 #ifndef NETMAIL_MESHCALC_MODEL_CONNECT_LIST_H_
 #define NETMAIL_MESHCALC_MODEL_CONNECT_LIST_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,7 +26,12 @@ void ParseConnectNet(const std::string& text, NetworkModel* model);
 
 // Shows "Reading CONNECT.NET" and reads it from the network directory. When
 // it cannot be read: no connect table and "Cannot read CONNECT.NET".
+// Unless the literal algorithms are asked for, the file is read through a
+// window of kConnectWindow bytes (ReadConnectNetWindow with another size,
+// for tests); the table is the one ParseConnectNet makes of the whole text.
+inline constexpr size_t kConnectWindow = 256 * 1024;
 void ReadConnectNet(NetworkModel* model);
+void ReadConnectNetWindow(NetworkModel* model, size_t window);
 
 // Name (without directory) of CONNECT part n: CONNECT.A<hex> when that file
 // exists in directory, else CONNECT.<n>; -1 names CONNECT.NET.

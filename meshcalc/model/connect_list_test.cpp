@@ -81,52 +81,96 @@ TEST(ConnectNetTest, MissingFileLeavesNoTable) {
   EXPECT_EQ(model.connect_table.size(), 1u);
 }
 
-// Random CONNECT.NET texts of valid and damaged items (tabs, runs of '=',
-// points in figures, signs, unknown systems, a last block without '='),
-// parsed by the literal reader and the fast one: the same entries, the
-// same neighbours and bit for bit the same costs.
+// Random CONNECT.NET texts of valid and damaged items: tabs, runs of '=',
+// points in figures, signs, unknown systems, text before the first '@', a
+// last block with or without '='.
+std::string RandomConnectText(std::mt19937* random) {
+  auto pick = [&](std::initializer_list<const char*> texts) {
+    return std::string(texts.begin()[(*random)() % texts.size()]);
+  };
+  std::string text = pick({"", "~12\r\n", "junk = 1 ", "7=1 "});
+  const int blocks = static_cast<int>((*random)() % 30);
+  for (int b = 0; b < blocks; ++b) {
+    text += "@" + pick({"", " ", "+", "\t", "70001"}) + std::to_string((*random)() % 64);
+    const int items = static_cast<int>((*random)() % 9);
+    for (int k = 0; k < items; ++k) {
+      text += pick({" ", "  ", "\r\n", "\t", " \t", "\r\n "});
+      text += pick({"", "", "", "-", "+"}) + std::to_string((*random)() % 70);
+      if ((*random)() % 6 != 0) {
+        text += pick({"=", "=", "==", "x="});
+        text += pick({"0.85", "1", "2.", ".5", "", "1.2.3", "0.0000001", "12345678901234567890.5",
+                      "3.14159265358979323846", "7", "0.33"});
+      }
+    }
+    text += pick({"\r\n", "", " "});
+  }
+  return text;
+}
+
+std::vector<NodeRecord> RandomNodes(std::mt19937* random) {
+  std::vector<NodeRecord> nodes;
+  for (int i = 0; i < 40; ++i) {
+    nodes.push_back(Node(static_cast<uint16_t>(1 + (*random)() % 60),
+                         static_cast<uint16_t>((*random)() % 5 == 0 ? (*random)() % 400
+                                                                    : (*random)() % 60000),
+                         static_cast<uint16_t>((*random)() & 0x042E)));
+  }
+  return nodes;
+}
+
+void ExpectSameTable(const NetworkModel& a, const NetworkModel& b, const std::string& text) {
+  ASSERT_EQ(a.connect_table.size(), b.connect_table.size()) << text;
+  EXPECT_EQ(a.connect_neighbors, b.connect_neighbors) << text;
+  ASSERT_EQ(a.connect_costs.size(), b.connect_costs.size()) << text;
+  EXPECT_EQ(0, std::memcmp(a.connect_costs.data(), b.connect_costs.data(),
+                           a.connect_costs.size() * sizeof(float)))
+      << text;
+  for (size_t i = 0; i < a.connect_table.size(); ++i) {
+    EXPECT_EQ(a.connect_table[i].system, b.connect_table[i].system) << text;
+    ASSERT_EQ(a.connect_table[i].neighbors.size(), b.connect_table[i].neighbors.size()) << text;
+    ASSERT_EQ(a.connect_table[i].costs.size(), b.connect_table[i].neighbors.size()) << text;
+    if (a.connect_table[i].neighbors.empty()) continue;
+    // Each entry views its own stretch of the arrays.
+    EXPECT_EQ(a.connect_table[i].neighbors.data() - a.connect_neighbors.data(),
+              b.connect_table[i].neighbors.data() - b.connect_neighbors.data());
+    EXPECT_EQ(a.connect_table[i].costs.data() - a.connect_costs.data(),
+              a.connect_table[i].neighbors.data() - a.connect_neighbors.data());
+  }
+}
+
+// The literal reader and the fast one on the same texts: the same
+// entries, the same neighbours and bit for bit the same costs.
 TEST(ConnectNetTest, FastParseEqualsLiteralParse) {
   std::mt19937 random(1213);
-  auto pick = [&](std::initializer_list<const char*> texts) {
-    return std::string(texts.begin()[random() % texts.size()]);
-  };
   for (int round = 0; round < 300; ++round) {
-    std::vector<NodeRecord> nodes;
-    for (int i = 0; i < 40; ++i) {
-      nodes.push_back(Node(static_cast<uint16_t>(1 + random() % 60),
-                           static_cast<uint16_t>(random() % 5 == 0 ? random() % 400 : random() % 60000),
-                           static_cast<uint16_t>(random() & 0x042E)));
-    }
-    std::string text = pick({"", "~12\r\n", "junk = 1 "});
-    const int blocks = static_cast<int>(random() % 30);
-    for (int b = 0; b < blocks; ++b) {
-      text += "@" + pick({"", " ", "+", "\t", "70001"}) + std::to_string(random() % 64);
-      const int items = static_cast<int>(random() % 9);
-      for (int k = 0; k < items; ++k) {
-        text += pick({" ", "  ", "\r\n", "\t", " \t", "\r\n "});
-        text += pick({"", "", "", "-", "+"}) + std::to_string(random() % 70);
-        if (random() % 6 != 0) {
-          text += pick({"=", "=", "==", "x="});
-          text += pick({"0.85", "1", "2.", ".5", "", "1.2.3", "0.0000001", "12345678901234567890.5",
-                        "3.14159265358979323846", "7", "0.33"});
-        }
-      }
-      text += pick({"\r\n", "", " "});
-    }
+    const std::vector<NodeRecord> nodes = RandomNodes(&random);
+    const std::string text = RandomConnectText(&random);
     NetworkModel fast = ModelWith(nodes);
     NetworkModel literal = ModelWith(nodes);
     literal.literal = true;
     ParseConnectNet(text, &fast);
     ParseConnectNet(text, &literal);
-    ASSERT_EQ(fast.connect_table.size(), literal.connect_table.size()) << text;
-    EXPECT_EQ(fast.connect_neighbors, literal.connect_neighbors) << text;
-    ASSERT_EQ(fast.connect_costs.size(), literal.connect_costs.size());
-    EXPECT_EQ(0, std::memcmp(fast.connect_costs.data(), literal.connect_costs.data(),
-                             fast.connect_costs.size() * sizeof(float)))
-        << text;
-    for (size_t i = 0; i < fast.connect_table.size(); ++i) {
-      EXPECT_EQ(fast.connect_table[i].system, literal.connect_table[i].system);
-      EXPECT_EQ(fast.connect_table[i].neighbors.size(), literal.connect_table[i].neighbors.size());
+    ExpectSameTable(fast, literal, text);
+  }
+}
+
+// The file read through windows far smaller than its blocks, and just
+// large enough, gives the table of the whole text.
+TEST(ConnectNetTest, ReadingThroughAWindowEqualsTheWholeText) {
+  ScratchNetwork net;
+  std::mt19937 random(4);
+  for (int round = 0; round < 120; ++round) {
+    const std::vector<NodeRecord> nodes = RandomNodes(&random);
+    const std::string text = RandomConnectText(&random);
+    net.Write("CONNECT.NET", text);
+    NetworkModel whole = ModelWith(nodes);
+    ParseConnectNet(text, &whole);
+    for (size_t window : {1, 2, 3, 7, 16, 64, 1000, 100000}) {
+      NetworkModel pieces = ModelWith(nodes);
+      pieces.directory = net.dir;
+      ReadConnectNetWindow(&pieces, window);
+      EXPECT_TRUE(pieces.has_connect_table);
+      ExpectSameTable(pieces, whole, text + " (window " + std::to_string(window) + ")");
     }
   }
 }

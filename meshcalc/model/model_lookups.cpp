@@ -9,15 +9,13 @@ constexpr size_t kSystemNumbers = 65536;
 void BuildNodeIndex(NetworkModel* model) {
   LookupIndex& index = model->index;
   index.search_result.assign(kSystemNumbers, -1);
-  index.first_node.assign(kSystemNumbers, -1);
   index.link_class.assign(kSystemNumbers, 0);
+  index.first_nodes_valid = false;
   const int32_t count = NodeCount(*model);
+  // Backwards, so that the first record of each number is written last.
   for (int32_t i = count - 1; i >= 0; --i) {
-    index.first_node[model->node_table[i].system] = i;
-  }
-  for (int32_t i = 0; i < count; ++i) {
     const NodeRecord& r = model->node_table[i];
-    if (index.first_node[r.system] == i) index.link_class[r.system] = LinkClassOf(r);
+    index.link_class[r.system] = LinkClassOf(r);
   }
   // The search result per key is the binary search's own answer. In
   // ascending keys the search finds a key that occurs once where it
@@ -40,14 +38,10 @@ void BuildNodeIndex(NetworkModel* model) {
 
 void BuildConnectIndex(NetworkModel* model) {
   LookupIndex& index = model->index;
-  index.first_connect.assign(kSystemNumbers, -1);
   index.last_connect.assign(kSystemNumbers, -1);
+  index.first_connect_key = -1;
   const int32_t count = static_cast<int32_t>(model->connect_table.size());
-  for (int32_t i = 0; i < count; ++i) {
-    const uint16_t system = model->connect_table[i].system;
-    if (index.first_connect[system] == -1) index.first_connect[system] = i;
-    index.last_connect[system] = i;
-  }
+  for (int32_t i = 0; i < count; ++i) index.last_connect[model->connect_table[i].system] = i;
   index.connect_valid = true;
 }
 
@@ -102,7 +96,13 @@ int32_t FindFirstNodeRecord(NetworkModel* model, uint16_t system) {
     return -1;
   }
   if (!model->index.nodes_valid) BuildNodeIndex(model);
-  return model->index.first_node[system];
+  LookupIndex& index = model->index;
+  if (!index.first_nodes_valid) {
+    index.first_node.assign(kSystemNumbers, -1);
+    for (int32_t i = NodeCount(*model) - 1; i >= 0; --i) index.first_node[model->node_table[i].system] = i;
+    index.first_nodes_valid = true;
+  }
+  return index.first_node[system];
 }
 
 uint32_t LinkClassOf(const NodeRecord& r) {
@@ -156,7 +156,21 @@ int32_t FindFirstConnectIndex(NetworkModel* model, uint16_t system) {
     return -1;
   }
   if (!model->index.connect_valid) BuildConnectIndex(model);
-  return model->index.first_connect[system];
+  // Asked for this system's entry, again and again: the answer for the
+  // last number asked is kept.
+  LookupIndex& index = model->index;
+  if (index.first_connect_key != system) {
+    int32_t found = index.last_connect[system];
+    for (int32_t i = 0; i < found; ++i) {
+      if (model->connect_table[i].system == system) {
+        found = i;
+        break;
+      }
+    }
+    index.first_connect_key = system;
+    index.first_connect_found = found;
+  }
+  return index.first_connect_found;
 }
 
 int32_t FindCalloutIndex(NetworkModel* model, uint16_t system) {

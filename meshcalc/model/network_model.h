@@ -77,13 +77,15 @@ struct ListCursor {
 struct LookupIndex {
   bool nodes_valid = false;
   std::vector<int32_t> search_result;  // FindNodeIndex per system number
+  bool first_nodes_valid = false;      // built on first use
   std::vector<int32_t> first_node;     // first record per system number
   // What LinkSpeed needs of each system's first record:
   // kLinkKnown | speed-class flags << 16 | speed; 0 for an unknown system.
   std::vector<uint32_t> link_class;
   bool connect_valid = false;
-  std::vector<int32_t> first_connect;
   std::vector<int32_t> last_connect;
+  int32_t first_connect_key = -1;  // the system of the first entry found last
+  int32_t first_connect_found = -1;
   bool callout_valid = false;
   std::vector<int32_t> last_callout;
   bool lists_valid = false;
@@ -111,6 +113,8 @@ struct NetworkModel {
   std::vector<uint32_t> node_keys;  // valid after SortNodeTable
   std::vector<uint8_t> plus_count;
   std::vector<NodeRecord> part_buffer;
+  // Scratch of the system list reader: 65536 entries, -1 between files.
+  std::vector<int32_t> record_slots;
 
   bool has_connect_table = false;
   std::vector<ConnectEntry> connect_table;

@@ -6,18 +6,48 @@
 
 #include "common/log_console.h"
 
+namespace {
+
+// Puts records into the order given by order: position q receives the
+// record that stood at the position in order[q]'s low 32 bits. Moves each
+// record once, along the cycles of the permutation, without a second table
+// of records. Marks settled positions in order.
+void PermuteRecords(std::vector<NodeRecord>* records, std::vector<uint64_t>* order) {
+  constexpr uint64_t kPosition = 0xFFFFFFFFu;
+  std::vector<NodeRecord>& r = *records;
+  std::vector<uint64_t>& o = *order;
+  for (size_t q = 0; q < o.size(); ++q) {
+    size_t from = static_cast<size_t>(o[q] & kPosition);
+    if (from == q) continue;
+    const NodeRecord first = r[q];
+    size_t at = q;
+    while (from != q) {
+      r[at] = r[from];
+      o[at] = (o[at] & ~kPosition) | at;
+      at = from;
+      from = static_cast<size_t>(o[at] & kPosition);
+    }
+    r[at] = first;
+    o[at] = (o[at] & ~kPosition) | at;
+  }
+}
+
+}  // namespace
+
 void SortPartBuffer(std::vector<NodeRecord>* records) {
   // Deleted records first, as the 16-bit signed comparison puts 0xFFFF
   // before every other number; the rest ascending. Comparing the 16-bit
   // difference directly is no consistent order once numbers lie more than
-  // 32767 apart, so the plain ascending order is used for them.
-  std::stable_sort(records->begin(), records->end(),
-                   [](const NodeRecord& a, const NodeRecord& b) {
-                     const bool a_deleted = a.system == kDeletedSystem;
-                     const bool b_deleted = b.system == kDeletedSystem;
-                     if (a_deleted != b_deleted) return a_deleted;
-                     return a.system < b.system;
-                   });
+  // 32767 apart, so the plain ascending order is used for them. Records of
+  // the same rank keep their order: each sorts as (rank, position).
+  std::vector<uint64_t> order(records->size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const uint16_t system = (*records)[i].system;
+    const uint64_t rank = system == kDeletedSystem ? 0 : uint64_t{system} + 1;
+    order[i] = rank << 32 | i;
+  }
+  std::sort(order.begin(), order.end());
+  PermuteRecords(records, &order);
 }
 
 void SelectionSortNodes(std::vector<NodeRecord>* records, std::vector<uint32_t>* keys) {
@@ -72,6 +102,25 @@ void TournamentSortNodes(std::vector<NodeRecord>* records, std::vector<uint32_t>
   records->swap(sorted);
 }
 
+void SortDistinctOrTournament(std::vector<NodeRecord>* records, std::vector<uint32_t>* keys) {
+  // With every key distinct, the selection sort's result is the one
+  // ascending order: sort (key, position) pairs and move each record once.
+  // With a key that occurs twice, the exchanges decide the order of the
+  // equal keys: the tournament makes them.
+  const size_t n = records->size();
+  std::vector<uint64_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint64_t>((*keys)[i]) << 32 | i;
+  std::sort(order.begin(), order.end());
+  for (size_t i = 1; i < n; ++i) {
+    if ((order[i] >> 32) == (order[i - 1] >> 32)) {
+      TournamentSortNodes(records, keys);
+      return;
+    }
+  }
+  for (size_t i = 0; i < n; ++i) (*keys)[i] = static_cast<uint32_t>(order[i] >> 32);
+  PermuteRecords(records, &order);
+}
+
 void SortNodeTable(NetworkModel* model) {
   ProgressLine("Sorting bbslist....");
   std::vector<uint32_t>& keys = model->node_keys;
@@ -80,7 +129,7 @@ void SortNodeTable(NetworkModel* model) {
   if (model->literal) {
     SelectionSortNodes(&model->node_table, &keys);
   } else {
-    TournamentSortNodes(&model->node_table, &keys);
+    SortDistinctOrTournament(&model->node_table, &keys);
   }
   InvalidateLookups(model);
 }

@@ -28,4 +28,9 @@ void SelectionSortNodes(std::vector<NodeRecord>* records,
 void TournamentSortNodes(std::vector<NodeRecord>* records,
                          std::vector<uint32_t>* keys);
 
+// The same result again: when every key is distinct, an ordinary sort of
+// the keys and one move of each record; otherwise TournamentSortNodes.
+void SortDistinctOrTournament(std::vector<NodeRecord>* records,
+                              std::vector<uint32_t>* keys);
+
 #endif  // NETMAIL_MESHCALC_MODEL_NODE_SORT_H_

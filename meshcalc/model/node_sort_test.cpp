@@ -1,5 +1,6 @@
 #include "meshcalc/model/node_sort.h"
 
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -30,15 +31,57 @@ TEST(NodeSortTest, TournamentSortMatchesSelectionSortRecordForRecord) {
     std::vector<uint32_t> slow_keys(count);
     std::vector<uint32_t> fast_keys(count);
     for (size_t i = 0; i < count; ++i) slow_keys[i] = fast_keys[i] = input[i].system;
+    std::vector<NodeRecord> distinct = input;
+    std::vector<uint32_t> distinct_keys = fast_keys;
     SelectionSortNodes(&slow, &slow_keys);
     TournamentSortNodes(&fast, &fast_keys);
+    SortDistinctOrTournament(&distinct, &distinct_keys);
     ASSERT_EQ(slow_keys, fast_keys);
+    ASSERT_EQ(slow_keys, distinct_keys);
     for (size_t i = 0; i < count; ++i) {
       ASSERT_EQ(slow[i].system, fast[i].system) << i;
       ASSERT_EQ(slow[i].speed, fast[i].speed) << "duplicate order differs at " << i;
+      ASSERT_EQ(slow[i].speed, distinct[i].speed) << i;
     }
     for (size_t i = 1; i < count; ++i) ASSERT_LE(fast_keys[i - 1], fast_keys[i]);
   }
+}
+
+// Distinct keys in every arrangement of cycles: the records move along
+// the cycles of the permutation, and each reaches its place.
+TEST(NodeSortTest, DistinctKeysSortedByMovingEachRecordOnce) {
+  std::mt19937 random(99);
+  for (int round = 0; round < 200; ++round) {
+    const size_t count = random() % 300;
+    std::vector<uint32_t> numbers(65536);
+    for (uint32_t i = 0; i < numbers.size(); ++i) numbers[i] = i;
+    std::shuffle(numbers.begin(), numbers.end(), random);
+    std::vector<uint32_t> keys(numbers.begin(), numbers.begin() + static_cast<ptrdiff_t>(count));
+    if (round % 3 == 0) std::sort(keys.begin(), keys.end());  // already in order
+    std::vector<NodeRecord> records(count);
+    for (size_t i = 0; i < count; ++i) {
+      records[i] = model_testing::Node(static_cast<uint16_t>(keys[i]));
+      records[i].speed = static_cast<uint16_t>(keys[i] * 7);
+    }
+    SortDistinctOrTournament(&records, &keys);
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(records[i].system, keys[i]);
+      ASSERT_EQ(records[i].speed, static_cast<uint16_t>(keys[i] * 7));
+      if (i > 0) {
+        ASSERT_LT(keys[i - 1], keys[i]);
+      }
+    }
+  }
+}
+
+TEST(NodeSortTest, PartBufferIsStableAmongDeletedRecords) {
+  std::vector<NodeRecord> records;
+  for (uint16_t s : {9, 0xFFFF, 3, 0xFFFF, 0, 0xFFFF}) records.push_back(model_testing::Node(s));
+  for (size_t i = 0; i < records.size(); ++i) records[i].speed = static_cast<uint16_t>(i);
+  SortPartBuffer(&records);
+  std::vector<uint16_t> speeds;
+  for (const NodeRecord& r : records) speeds.push_back(r.speed);
+  EXPECT_EQ(speeds, (std::vector<uint16_t>{1, 3, 5, 4, 2, 0}));
 }
 
 TEST(NodeSortTest, SelectionSortIsNotStableAndTheFastSortFollowsIt) {

@@ -41,43 +41,65 @@ float DirectCost(NetworkModel* model, const NodeRecord& t) {
 }
 
 // Cost routing over flat arrays: the route fields of every record in 8
-// bytes, each record's connections found through its connect entry, and
-// neighbours turned into record positions through the node index. Makes
-// exactly the steps of RelaxByCost, in the same order, on copies of the
-// fields, which WriteBack puts into the node table.
+// bytes, and each record's connections as (position, cost) pairs back to
+// back in record order, neighbours already turned into record positions
+// (FindNodeIndex) and links to this system left out. Makes exactly the
+// steps of RelaxByCost, in the same order, on copies of the fields, which
+// WriteBack puts into the node table. Only records FindNodeIndex can give
+// are ever relaxed (seeds and improved neighbours), so only they get their
+// links.
 class FlatCostRouting {
  public:
   explicit FlatCostRouting(NetworkModel* model)
       : model_(model), bias_(model->routing_bias) {
     const int32_t count = NodeCount(*model);
+    FindNodeIndex(model, 0);
+    const int32_t* const node_of = model->index.search_result.data();
     state_.resize(static_cast<size_t>(count));
-    entry_.resize(static_cast<size_t>(count));
-    traits_.resize(static_cast<size_t>(count));
+    no_hop_.resize(static_cast<size_t>(count));
+    first_link_.resize(static_cast<size_t>(count) + 1);
+    // Links kept per record, then the links themselves.
+    auto links_of = [&](int32_t i) -> const ConnectEntry* {
+      const NodeRecord& r = model->node_table[i];
+      if (node_of[r.system] != i) return nullptr;
+      const int32_t e = FindConnectIndex(model, r.system);
+      return e < 0 ? nullptr : &model->connect_table[e];
+    };
+    auto kept = [&](uint16_t neighbor) {
+      const int32_t l = node_of[neighbor];
+      return l >= 0 && model->node_table[l].system != model->this_system;
+    };
+    uint32_t total = 0;
     for (int32_t i = 0; i < count; ++i) {
       const NodeRecord& r = model->node_table[i];
       state_[i] = {r.cost, r.hops, r.route};
-      entry_[i] = FindConnectIndex(model, r.system);
-      traits_[i] = static_cast<uint8_t>((r.system == model->this_system ? kThisSystem : 0) |
-                                        ((r.flags & kFlagUnderscore) ? kNoHop : 0));
+      no_hop_[i] = (r.flags & kFlagUnderscore) != 0;
+      first_link_[i] = total;
+      if (const ConnectEntry* entry = links_of(i)) {
+        for (uint16_t neighbor : entry->neighbors) total += kept(neighbor);
+      }
     }
-    // FindNodeIndex of every system number, as the node index holds it.
-    FindNodeIndex(model, 0);
-    node_of_ = model->index.search_result.data();
+    first_link_[count] = total;
+    links_.resize(total);
+    for (int32_t i = 0; i < count; ++i) {
+      const ConnectEntry* entry = links_of(i);
+      if (entry == nullptr) continue;
+      Link* out = links_.data() + first_link_[i];
+      for (size_t k = 0; k < entry->neighbors.size(); ++k) {
+        if (kept(entry->neighbors[k])) *out++ = {node_of[entry->neighbors[k]], entry->costs[k]};
+      }
+    }
   }
 
   void Relax(int32_t a, std::vector<uint8_t>* marks, bool* changed) {
     const int h = state_[a].hops + 1;
     if (h > kMaxHops) return;
-    const int32_t e = entry_[a];
-    if (e < 0) return;
-    const ConnectEntry& entry = model_->connect_table[e];
-    const size_t links = entry.neighbors.size();
-    for (size_t k = 0; k < links; ++k) {
-      const int32_t l = node_of_[entry.neighbors[k]];
-      if (l < 0 || (traits_[l] & kThisSystem)) continue;
+    const Link* const end = links_.data() + first_link_[a + 1];
+    for (const Link* link = links_.data() + first_link_[a]; link != end; ++link) {
+      const int32_t l = link->to;
       RouteState& to = state_[l];
       const RouteState& from = state_[a];
-      const float sum = from.cost + entry.costs[k];
+      const float sum = from.cost + link->cost;
       const float penalty = static_cast<float>(static_cast<int16_t>(h - to.hops)) * bias_;
       const bool better = static_cast<double>(sum) + static_cast<double>(penalty) <
                           static_cast<double>(to.cost);
@@ -85,7 +107,7 @@ class FlatCostRouting {
         to.hops = static_cast<int16_t>(h);
         to.cost = sum;
         to.route = from.route;
-        if (!(traits_[l] & kNoHop)) {
+        if (!no_hop_[l]) {
           *changed = true;
           (*marks)[l] = 1;
         }
@@ -115,15 +137,17 @@ class FlatCostRouting {
     int16_t hops;
     int16_t route;
   };
-  static constexpr uint8_t kThisSystem = 1;
-  static constexpr uint8_t kNoHop = 2;
+  struct Link {
+    int32_t to;  // record position
+    float cost;
+  };
 
   NetworkModel* model_;
   float bias_;
   std::vector<RouteState> state_;
-  std::vector<int32_t> entry_;   // last connect entry of each record's system
-  std::vector<uint8_t> traits_;  // kThisSystem, kNoHop
-  const int32_t* node_of_ = nullptr;  // the model's node index
+  std::vector<uint8_t> no_hop_;         // flagged '_'
+  std::vector<uint32_t> first_link_;    // per record, and the end
+  std::vector<Link> links_;
 };
 
 // The relaxation of the mode: hops in group mode, cost otherwise; cost

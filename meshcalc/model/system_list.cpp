@@ -11,14 +11,24 @@
 namespace {
 
 // Finds the record a "@n" token rebuilds: the last one of system n.
+// The fast finder keeps the last record of each system number in slots, a
+// table of 65536 entries that is -1 wherever no record of the buffer has
+// that number; the finder leaves it so, resetting only the entries of the
+// buffer's records, so that one table serves every file.
 class RecordFinder {
  public:
-  RecordFinder(const std::vector<NodeRecord>& buffer, bool literal)
-      : buffer_(buffer), literal_(literal) {
+  RecordFinder(const std::vector<NodeRecord>& buffer, bool literal, std::vector<int32_t>* slots)
+      : buffer_(buffer), literal_(literal), last_(*slots) {
     if (literal_) return;
-    last_.assign(65536, -1);
+    if (last_.size() != 65536) last_.assign(65536, -1);
     for (size_t i = 0; i < buffer.size(); ++i) last_[buffer[i].system] = static_cast<int32_t>(i);
   }
+  ~RecordFinder() {
+    if (literal_) return;
+    for (const NodeRecord& r : buffer_) last_[r.system] = -1;
+  }
+  RecordFinder(const RecordFinder&) = delete;
+  RecordFinder& operator=(const RecordFinder&) = delete;
 
   int32_t Find(uint16_t system) const {
     if (!literal_) return last_[system];
@@ -40,7 +50,7 @@ class RecordFinder {
  private:
   const std::vector<NodeRecord>& buffer_;
   bool literal_;
-  std::vector<int32_t> last_;
+  std::vector<int32_t>& last_;
 };
 
 void StartRecord(NodeRecord* r, uint16_t system, int n, uint16_t this_system,
@@ -111,7 +121,9 @@ int32_t CountSystemListRecords(const NetworkModel& model, int n) {
 
 int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
                         bool literal, uint8_t* my_group,
-                        std::vector<NodeRecord>* buffer) {
+                        std::vector<NodeRecord>* buffer, std::vector<int32_t>* slots) {
+  std::vector<int32_t> own_slots;
+  if (slots == nullptr) slots = &own_slots;
   int32_t stamp = 0;
   size_t i = 0;
   if (!text.empty() && text[0] == '~') {
@@ -119,7 +131,7 @@ int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
     while (i < text.size() && text[i] != '\n') ++i;
     ++i;
   }
-  RecordFinder finder(*buffer, literal);
+  RecordFinder finder(*buffer, literal, slots);
   int32_t current = -1;
   // After a name cut at 39 characters its remaining characters are scanned
   // for tokens, but its closing quote only ends it: taken as an opening
@@ -194,7 +206,7 @@ int32_t ReadSystemListFile(NetworkModel* model, int n, std::vector<NodeRecord>* 
   if (!text) return 0;
   ProgressLine("Reading " + name);
   return ParseSystemList(*text, n, model->this_system, model->literal, &model->my_group,
-                         buffer);
+                         buffer, &model->record_slots);
 }
 
 std::string FormatSystemListPart(int32_t stamp, const std::vector<NodeRecord>& records) {
@@ -263,7 +275,7 @@ void LoadSystemListPart(NetworkModel* model, int n) {
     if (delta_text && CountSystemListText(*delta_text) > 0) {
       ProgressLine("Reading " + SystemListFileName(model->directory, delta));
       ParseSystemList(*delta_text, delta, model->this_system, model->literal, &model->my_group,
-                      &buffer);
+                      &buffer, &model->record_slots);
       merged = true;
     }
     SortPartBuffer(&buffer);

@@ -40,7 +40,8 @@ int32_t CountSystemListRecords(const NetworkModel& model, int n);
 // instead of through an index (same result). Returns the update stamp.
 int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
                         bool literal, uint8_t* my_group,
-                        std::vector<NodeRecord>* buffer);
+                        std::vector<NodeRecord>* buffer,
+                        std::vector<int32_t>* slots = nullptr);
 
 // Reads file n into buffer (ParseSystemList). A file that cannot be opened
 // changes nothing and gives stamp 0; *opened (optional) tells which.
