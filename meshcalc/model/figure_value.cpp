@@ -34,29 +34,34 @@ float FigureValueByStrtod(const char* text, size_t length) {
 }
 
 float FigureValue(const char* text, size_t length) {
-  const size_t figure = FigureLength(text, length);
   // All digits as one integer m and the number of them after the point f,
   // trailing zeros of the fraction dropped: the figure is m / 10^f. When m
   // and 10^f are both exact doubles, their quotient is the correctly
-  // rounded double, which is what strtod returns.
-  size_t end = figure;
-  size_t point = figure;
-  for (size_t i = 0; i < figure; ++i) {
-    if (text[i] == '.') point = i;
-  }
-  if (point < figure) {
-    while (end > point + 1 && text[end - 1] == '0') --end;
-  }
+  // rounded double, which is what strtod returns. Any figure with more
+  // digits than that goes to strtod.
+  size_t i = 0;
   uint64_t m = 0;
-  size_t fraction = 0;
-  for (size_t i = 0; i < end; ++i) {
-    if (i == point) continue;
-    m = m * 10u + static_cast<uint64_t>(text[i] - '0');
+  while (i < length && IsDigit(text[i])) {
+    m = m * 10u + static_cast<uint64_t>(text[i++] - '0');
     if (m >= kExactMantissa) return FigureValueByStrtod(text, length);
-    if (i > point) ++fraction;
   }
-  if (fraction >= sizeof kExactPowers / sizeof kExactPowers[0]) {
+  uint64_t kept = m;  // m up to the last non-zero digit of the fraction
+  size_t kept_fraction = 0;
+  if (i < length && text[i] == '.') {
+    size_t fraction = 0;
+    for (++i; i < length && IsDigit(text[i]); ++i) {
+      const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+      m = m * 10u + digit;
+      ++fraction;
+      if (m >= kExactMantissa) return FigureValueByStrtod(text, length);
+      if (digit != 0) {
+        kept = m;
+        kept_fraction = fraction;
+      }
+    }
+  }
+  if (kept_fraction >= sizeof kExactPowers / sizeof kExactPowers[0]) {
     return FigureValueByStrtod(text, length);
   }
-  return static_cast<float>(static_cast<double>(m) / kExactPowers[fraction]);
+  return static_cast<float>(static_cast<double>(kept) / kExactPowers[kept_fraction]);
 }

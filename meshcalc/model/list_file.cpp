@@ -5,10 +5,18 @@
 std::optional<std::string> ReadListFile(const std::string& path) {
   const int handle = ReadOnlyOpen(path);
   if (handle < 1) return std::nullopt;
-  std::string text;
+  // The length the file has now, read straight into the text; then
+  // whatever it has grown by since.
   const int64_t length = PlatformLength(handle);
-  if (length > 0) text.reserve(static_cast<size_t>(length));
-  char chunk[65536];
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  size_t held = 0;
+  while (held < text.size()) {
+    const int64_t got = PlatformRead(handle, text.data() + held, text.size() - held);
+    if (got <= 0) break;
+    held += static_cast<size_t>(got);
+  }
+  text.resize(held);
+  char chunk[4096];
   for (;;) {
     const int64_t got = PlatformRead(handle, chunk, sizeof chunk);
     if (got <= 0) break;

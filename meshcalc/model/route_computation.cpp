@@ -1,5 +1,6 @@
 #include "meshcalc/model/route_computation.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -80,11 +81,11 @@ class FlatCostRouting {
       }
     }
     first_link_[count] = total;
-    links_.resize(total);
+    links_.reset(new Link[total]);  // every link is written below
     for (int32_t i = 0; i < count; ++i) {
       const ConnectEntry* entry = links_of(i);
       if (entry == nullptr) continue;
-      Link* out = links_.data() + first_link_[i];
+      Link* out = links_.get() + first_link_[i];
       for (size_t k = 0; k < entry->neighbors.size(); ++k) {
         if (kept(entry->neighbors[k])) *out++ = {node_of[entry->neighbors[k]], entry->costs[k]};
       }
@@ -94,8 +95,8 @@ class FlatCostRouting {
   void Relax(int32_t a, std::vector<uint8_t>* marks, bool* changed) {
     const int h = state_[a].hops + 1;
     if (h > kMaxHops) return;
-    const Link* const end = links_.data() + first_link_[a + 1];
-    for (const Link* link = links_.data() + first_link_[a]; link != end; ++link) {
+    const Link* const end = links_.get() + first_link_[a + 1];
+    for (const Link* link = links_.get() + first_link_[a]; link != end; ++link) {
       const int32_t l = link->to;
       RouteState& to = state_[l];
       const RouteState& from = state_[a];
@@ -147,7 +148,7 @@ class FlatCostRouting {
   std::vector<RouteState> state_;
   std::vector<uint8_t> no_hop_;         // flagged '_'
   std::vector<uint32_t> first_link_;    // per record, and the end
-  std::vector<Link> links_;
+  std::unique_ptr<Link[]> links_;
 };
 
 // The relaxation of the mode: hops in group mode, cost otherwise; cost

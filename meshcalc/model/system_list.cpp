@@ -1,5 +1,6 @@
 #include "meshcalc/model/system_list.h"
 
+#include <array>
 #include <cstring>
 
 #include "common/file_names.h"
@@ -53,6 +54,23 @@ class RecordFinder {
   std::vector<int32_t>& last_;
 };
 
+// True when a byte of word equals c.
+bool HasByte(uint64_t word, char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  const uint64_t x = word ^ (kOnes * static_cast<uint8_t>(c));
+  return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
+}
+
+// SystemFlagOf of every byte.
+const std::array<uint16_t, 256>& FlagTable() {
+  static const std::array<uint16_t, 256> table = [] {
+    std::array<uint16_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = SystemFlagOf(static_cast<char>(c));
+    return t;
+  }();
+  return table;
+}
+
 void StartRecord(NodeRecord* r, uint16_t system, int n, uint16_t this_system,
                  uint8_t* my_group) {
   *r = NodeRecord{};
@@ -102,7 +120,7 @@ std::string SystemListFileName(const std::string& directory, int n) {
 int32_t CountSystemListText(const std::string& text) {
   int32_t count = 0;
   bool quoted = false;
-  for (char c : text) {
+  auto step = [&](char c) {
     if (c == '"') {
       quoted = !quoted;
     } else if (c == '\r' || c == '\n') {
@@ -110,7 +128,22 @@ int32_t CountSystemListText(const std::string& text) {
     } else if (c == '@' && !quoted) {
       ++count;
     }
+  };
+  // Eight bytes at a time: a word without a quote, CR, LF or '@' changes
+  // nothing.
+  const char* data = text.data();
+  const size_t length = text.size();
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    if (!HasByte(word, '"') && !HasByte(word, '\r') && !HasByte(word, '\n') &&
+        !HasByte(word, '@')) {
+      continue;
+    }
+    for (size_t k = 0; k < 8; ++k) step(data[i + k]);
   }
+  for (; i < length; ++i) step(data[i]);
   return count;
 }
 
@@ -132,6 +165,7 @@ int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
     ++i;
   }
   RecordFinder finder(*buffer, literal, slots);
+  const std::array<uint16_t, 256>& flag_of = FlagTable();
   int32_t current = -1;
   // After a name cut at 39 characters its remaining characters are scanned
   // for tokens, but its closing quote only ends it: taken as an opening
@@ -190,7 +224,7 @@ int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
         ++i;
         break;
       default:
-        if (r != nullptr) r->flags |= SystemFlagOf(c);
+        if (r != nullptr) r->flags |= flag_of[static_cast<uint8_t>(c)];
         ++i;
         break;
     }
