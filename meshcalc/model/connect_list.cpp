@@ -1,5 +1,6 @@
 #include "meshcalc/model/connect_list.h"
 
+#include <array>
 #include <cstring>
 
 #include "common/file_names.h"
@@ -14,6 +15,23 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What the CONNECT.NET reader stops at, per byte.
+constexpr uint8_t kBlank = 1;   // space, CR, LF: separators
+constexpr uint8_t kAt = 2;      // '@': a block starts
+constexpr uint8_t kEquals = 4;  // '=': a figure follows
+constexpr uint8_t kFigure = 8;  // digits and '.': the text of a figure
+constexpr std::array<uint8_t, 256> kClass = [] {
+  std::array<uint8_t, 256> t{};
+  t[' '] = t['\r'] = t['\n'] = kBlank;
+  t['@'] = kAt;
+  t['='] = kEquals;
+  t['.'] = kFigure;
+  for (int c = '0'; c <= '9'; ++c) t[c] = kFigure;
+  return t;
+}();
+
+uint8_t Byte(char c) { return static_cast<uint8_t>(c); }
 
 // ListNumber at text[p]: digits are read here, anything else (white space,
 // a sign) by ListNumber itself.
@@ -139,15 +157,16 @@ void ParseBlocks(const char* data, size_t p, size_t end, bool file_end,
     const uint32_t from_class = classes[system];
     const size_t first = model->connect_neighbors.size();
     for (;;) {
-      while (p < end && !IsBlank(data[p]) && data[p] != '@') ++p;
-      while (p < end && IsBlank(data[p])) ++p;
+      while (p < end && !(kClass[Byte(data[p])] & (kBlank | kAt))) ++p;
+      while (p < end && (kClass[Byte(data[p])] & kBlank)) ++p;
       if (p >= end || data[p] == '@') break;
       const uint16_t neighbor = SystemNumberAt(data, p);
-      while (p < end && data[p] != '=' && !IsBlank(data[p]) && data[p] != '@') ++p;
+      while (p < end && IsDigit(data[p])) ++p;  // no stop among the digits
+      while (p < end && !(kClass[Byte(data[p])] & (kBlank | kAt | kEquals))) ++p;
       if (p < end && data[p] == '=') {
         ++p;
         const float figure = FigureValue(data + p, end - p);
-        while (p < end && (IsDigit(data[p]) || data[p] == '.')) ++p;
+        while (p < end && (kClass[Byte(data[p])] & kFigure)) ++p;
         const float scaled = figure * 216.0f;
         const float speed = static_cast<float>(LinkSpeedOfClasses(from_class, classes[neighbor]));
         model->connect_neighbors.push_back(neighbor);

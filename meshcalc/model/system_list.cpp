@@ -71,6 +71,17 @@ const std::array<uint16_t, 256>& FlagTable() {
   return table;
 }
 
+// The bytes the reader acts on: the token characters and the line ends.
+const std::array<bool, 256>& ActingBytes() {
+  static const std::array<bool, 256> table = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = SystemFlagOf(static_cast<char>(c)) != 0;
+    for (char c : {'@', '*', '"', '#', ':', '.', '\r', '\n'}) t[static_cast<uint8_t>(c)] = true;
+    return t;
+  }();
+  return table;
+}
+
 void StartRecord(NodeRecord* r, uint16_t system, int n, uint16_t this_system,
                  uint8_t* my_group) {
   *r = NodeRecord{};
@@ -171,7 +182,13 @@ int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
   // for tokens, but its closing quote only ends it: taken as an opening
   // quote it would replace the name with the rest of the line.
   bool cut_name_open = false;
-  while (i < text.size()) {
+  const std::array<bool, 256>& acts = ActingBytes();
+  const size_t size = text.size();
+  while (i < size) {
+    // Bytes that are no token and no line end change nothing: passed over
+    // in one run.
+    while (i < size && !acts[static_cast<uint8_t>(text[i])]) ++i;
+    if (i >= size) break;
     const char c = text[i];
     if (c == '\r' || c == '\n') cut_name_open = false;
     if (c == '"' && cut_name_open) {
