@@ -1,6 +1,7 @@
 #include "mailsort/dispatch_table.h"
 
 #include "mailsort/delivery/email_delivery.h"
+#include "mailsort/subs/post_admission.h"
 
 DispatchResult LeaveForLaterHandler(const NetMessageHeader&) { return DispatchResult::kNotNow; }
 
@@ -17,8 +18,9 @@ DispatchResult HandleNotice(const NetMessageHeader& header, uint16_t user,
   return LeaveNotice(user, 0, text, header);
 }
 
-DispatchResult HandlePost(NetMessageHeader* header, std::string*, const std::string&) {
-  return LeaveForLaterHandler(*header);
+DispatchResult HandlePost(NetMessageHeader* header, std::string* body,
+                          const std::string& sub_type_text) {
+  return AdmitPost(*header, *body, sub_type_text);
 }
 
 DispatchResult HandleNetUpdate(NetMessageHeader* header, std::string*) {

@@ -9,13 +9,22 @@
 #include "mailsort/core/not_now.h"
 #include "mailsort/decoder_handshake.h"
 #include "mailsort/local_packet.h"
+#include "mailsort/subs/net_sub_table.h"
 #include "mailsort/delivery/status_record.h"
+#include "mailsort/delivery/sub_index.h"
 #include "mailsort/delivery/user_directory.h"
 
 namespace {
 
 void BuildHandshakeArgument(const RunValues&, MailsortState* state) {
   state->handshake_argument = HandshakeArgument(CurrentHandshakeSettings());
+}
+
+// The network sub table; the sub index's window memory is taken now, before
+// any message needs it.
+void LoadSubTables(const RunValues& run, MailsortState* state) {
+  LoadNetSubTable(run, state);
+  SelectSub(-1, false);
 }
 
 // Opens LOCAL.NET, runs both passes and deletes it when every message is
@@ -46,6 +55,7 @@ int RunMailsort(const StartupArgs& args) {
   RunValues& run = CurrentRun();
   MailsortStartupHooks hooks;
   hooks.build_handshake_argument = BuildHandshakeArgument;
+  hooks.load_sub_tables = LoadSubTables;
   const int status = MailsortStartup(args, hooks, &run, &CurrentMailsort());
   if (status != kContinue) return status;
   ConsoleWrite(Format("Unpacking %s local mail...\n", run.network_name.c_str()));

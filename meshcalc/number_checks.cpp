@@ -6,6 +6,7 @@
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/subs_xtr_lines.h"
 #include "meshcalc/model/model_lookups.h"
 
 namespace {
@@ -27,26 +28,15 @@ bool CheckSubHosts(NetworkModel* model, const ReportPlaces& places, ReportBuffer
                    bool* problems) {
   const std::optional<std::string> text = LoadTextFile(NetworkSubsName(places.data_directory));
   if (!text) return false;
-  size_t p = 0;
-  while (p < text->size()) {
-    size_t end = text->find_first_of("\r\n", p);
-    if (end == std::string::npos) end = text->size();
-    if (end > p && (*text)[p] == '$') {
-      std::vector<char> line(text->begin() + static_cast<std::ptrdiff_t>(p) + 1,
-                             text->begin() + static_cast<std::ptrdiff_t>(end));
-      line.push_back('\0');
-      char* network = line.data();
-      char* type = NextField(network);
-      char* flags = NextField(type);
-      char* host_text = NextField(flags);
-      NextField(host_text);
-      const uint16_t host = static_cast<uint16_t>(ReadDecimal(host_text));
-      if (EqualsIgnoreCase(network, places.network_name) && host != 0 && Fails(model, host)) {
-        Report(Format("Unknown system @%u hosting sub %s.\r\n", host, type), buffer, problems);
-      }
+  ForEachTextLine(*text, [&](const std::string& line) {
+    if (line[0] != '$') return;
+    const SubsXtrEntryLine entry = SplitSubsXtrEntryLine(line);
+    const uint16_t host = static_cast<uint16_t>(ReadDecimal(entry.host.c_str()));
+    if (EqualsIgnoreCase(entry.network, places.network_name) && host != 0 && Fails(model, host)) {
+      Report(Format("Unknown system @%u hosting sub %s.\r\n", host, entry.type.c_str()), buffer,
+             problems);
     }
-    p = end + 1;
-  }
+  });
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/run_values.h"
+#include "mailsort/core/sub_tables.h"
 
 
 // One line of EPROGS.NET: a program that takes main type 27 messages whose
@@ -33,6 +34,10 @@ struct MailsortState {
   std::array<uint8_t, kStatusRecordSize> status{};
   std::vector<uint8_t> subboards;  // SUBS.DAT as read, 63 bytes a sub
   uint32_t subboard_count = 0;
+  // The network sub table: one extension per sub (empty after a memory
+  // failure) and the entries of all subs, each sub's entries together.
+  std::vector<SubExtension> sub_extensions;
+  std::vector<NetSubEntry> net_sub_entries;
   std::vector<ExternalProgram> external_programs;
   std::vector<KillEntry> kill_list;
   std::string handshake_argument;  // passed to method-1 decoders

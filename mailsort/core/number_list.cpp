@@ -30,3 +30,40 @@ bool ListContainsSystem(const std::string& path, uint16_t system) {
   text.resize(got > 0 ? static_cast<size_t>(got) : 0);
   return TextContainsNumber(text, system);
 }
+
+std::vector<uint16_t> NumbersInText(const std::string& text) {
+  std::vector<uint16_t> numbers;
+  size_t p = 0;
+  while (p < text.size()) {
+    if (text[p] < '0' || text[p] > '9') {
+      ++p;
+      continue;
+    }
+    uint32_t value = 0;
+    for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p) {
+      value = value * 10u + static_cast<uint32_t>(text[p] - '0');
+    }
+    numbers.push_back(static_cast<uint16_t>(value));
+  }
+  return numbers;
+}
+
+NumberListRead ReadNumberList(const std::string& path, std::vector<uint16_t>* numbers) {
+  numbers->clear();
+  if (path.empty() || !PlatformFileExists(path)) return NumberListRead::kMissing;
+  const int handle = ReadOnlyOpen(path);
+  if (handle < 1) {
+    return PlatformFileExists(path) ? NumberListRead::kUnreadable : NumberListRead::kMissing;
+  }
+  const int64_t length = PlatformLength(handle);
+  if (length < 0 || !CanHold(static_cast<uint64_t>(length) + 100)) {
+    CloseFile(handle);
+    return NumberListRead::kUnreadable;
+  }
+  std::string text(static_cast<size_t>(length), '\0');
+  const int64_t got = text.empty() ? 0 : PlatformRead(handle, text.data(), text.size());
+  CloseFile(handle);
+  if (got != length) return NumberListRead::kUnreadable;
+  *numbers = NumbersInText(text);
+  return NumberListRead::kRead;
+}

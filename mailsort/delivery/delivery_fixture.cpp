@@ -14,6 +14,7 @@
 #include "mailsort/delivery/block_file.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/sub_cache_state.h"
+#include "mailsort/delivery/sub_index.h"
 #include "mailsort/delivery/user_directory.h"
 
 using testing_support::ReadWholeFile;
@@ -25,6 +26,7 @@ void DeliveryTest::TearDown() {
   ReleaseNameIndex();
   LogClose();
   SubIndexCacheState() = SubCacheState::kCurrent;
+  ResetSubIndex();
 }
 
 void DeliveryTest::MakeBoard(int network_count, int user_count, uint16_t record_length,
@@ -47,6 +49,7 @@ void DeliveryTest::MakeBoard(int network_count, int user_count, uint16_t record_
 void DeliveryTest::Start() {
   SetProgramKind(ProgramKind::kMailsort);
   SetRetryDelayForTesting(1);
+  ResetSubIndex();
   StartupArgs args;
   args.config_path = board->config_path;
   ASSERT_EQ(MailsortStartup(args, MailsortStartupHooks{}, &CurrentRun(), &CurrentMailsort()), kContinue);
@@ -155,4 +158,47 @@ void DeliveryTest::CheckConcurrentDelivery(const ConcurrentExpectation& expect) 
 std::string MailBody(const std::string& title, const std::string& sender,
                      const std::string& text) {
   return title + std::string(1, '\0') + sender + "\r\n" + "Sat Jul 01 08:56:43 1995\r\n" + text;
+}
+
+void DeliveryTest::WriteSubsTable(const std::vector<SubSpec>& subs) {
+  std::string bytes;
+  for (const SubSpec& spec : subs) {
+    uint8_t r[kSubBoardRecordSize] = {};
+    spec.name.copy(reinterpret_cast<char*>(r), 40);
+    r[40] = spec.network_byte;
+    spec.area.copy(reinterpret_cast<char*>(r) + 41, 11);
+    r[53] = spec.flags;
+    r[54] = spec.more_flags;
+    PutU16(r + 55, spec.max_posts);
+    r[59] = spec.storage;
+    PutU16(r + 61, spec.type);
+    bytes.append(reinterpret_cast<const char*>(r), kSubBoardRecordSize);
+  }
+  WriteWholeFile(board->data_dir + "SUBS.DAT", bytes);
+  Start();
+}
+
+uint16_t DeliveryTest::SubPostTotal(const std::string& area) const {
+  const std::string bytes = ReadData(area + ".SUB");
+  if (bytes.size() < kHeaderRecordSize) return 0;
+  return GetU16(reinterpret_cast<const uint8_t*>(bytes.data()) + 85);
+}
+
+std::vector<HeaderRecord> DeliveryTest::SubPosts(const std::string& area) const {
+  const std::string bytes = ReadData(area + ".SUB");
+  std::vector<HeaderRecord> out;
+  const uint16_t total = SubPostTotal(area);
+  for (uint32_t n = 1; n <= total && (n + 1) * kHeaderRecordSize <= bytes.size(); ++n) {
+    out.push_back(DecodeHeaderRecord(
+        reinterpret_cast<const uint8_t*>(bytes.data()) + n * kHeaderRecordSize, true));
+  }
+  return out;
+}
+
+bool DeliveryTest::TextBlockInUse(const TextLocator& locator, const std::string& area) const {
+  const std::string file = ReadWholeFile(board->text_dir + area + ".DAT");
+  const size_t at = static_cast<size_t>(locator.text_ref / kBlocksPerSection) * kSectionSize +
+                    2 * (locator.text_ref % kBlocksPerSection);
+  if (locator.text_ref % kBlocksPerSection == 0 || at + 2 > file.size()) return false;
+  return GetU16(reinterpret_cast<const uint8_t*>(file.data()) + at) != 0;
 }

@@ -31,6 +31,8 @@ class DeliveryTest : public ::testing::Test {
   std::vector<HeaderRecord> EmailIndex() const;
   // The bytes of a stored text's chain of blocks, whole blocks.
   std::string ChainBytes(const TextLocator& locator, const std::string& area = "EMAIL") const;
+  // True when the first block of a block-file text is still taken.
+  bool TextBlockInUse(const TextLocator& locator, const std::string& area) const;
   // The stored text up to and including its Ctrl-Z.
   std::string StoredText(const TextLocator& locator, const std::string& area = "EMAIL") const;
   std::vector<uint8_t> UserRecord(uint16_t user) const;
@@ -55,6 +57,23 @@ class DeliveryTest : public ::testing::Test {
   std::vector<testing_support::PacketMessage> ConcurrentMail(int instance, int count, int users,
                                                              ConcurrentExpectation* expect) const;
   void CheckConcurrentDelivery(const ConcurrentExpectation& expect) const;
+
+  // One sub of SUBS.DAT as the tests write it.
+  struct SubSpec {
+    std::string name;
+    std::string area;
+    uint8_t flags = 0;
+    uint16_t max_posts = 1000;
+    uint8_t storage = 2;
+    uint16_t type = 0;
+    uint8_t network_byte = 0;
+    uint8_t more_flags = 0;
+  };
+  // Writes SUBS.DAT with these subs and runs the start-up again.
+  void WriteSubsTable(const std::vector<SubSpec>& subs);
+  // The header records 1..post_total of a sub's index file, and post_total.
+  std::vector<HeaderRecord> SubPosts(const std::string& area) const;
+  uint16_t SubPostTotal(const std::string& area) const;
 
   std::unique_ptr<testing_support::Installation> board;
 };

@@ -1,0 +1,60 @@
+#include "mailsort/core/sub_tables.h"
+
+#include "common/byte_order.h"
+#include "common/install_config.h"
+#include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
+
+namespace {
+
+const uint8_t* Record(uint32_t sub) {
+  return CurrentMailsort().subboards.data() + static_cast<size_t>(sub) * kSubBoardRecordSize;
+}
+
+// A NUL-terminated text field that may fill its room without the NUL.
+std::string TextField(const uint8_t* bytes, size_t room) {
+  size_t n = 0;
+  while (n < room && bytes[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(bytes), n);
+}
+
+}  // namespace
+
+std::string SubName(uint32_t sub) { return TextField(Record(sub), 40); }
+std::string SubAreaName(uint32_t sub) { return TextField(Record(sub) + 41, 12); }
+uint8_t SubFlags(uint32_t sub) { return Record(sub)[53]; }
+uint16_t SubMaximumPosts(uint32_t sub) { return GetU16(Record(sub) + 55); }
+uint8_t SubStorageType(uint32_t sub) { return Record(sub)[59]; }
+uint16_t SubNumericType(uint32_t sub) { return GetU16(Record(sub) + 61); }
+
+int SubNetworkWithoutXtr(uint32_t sub) {
+  const uint8_t* r = Record(sub);
+  return (r[54] & 0x80) != 0 ? static_cast<int8_t>(r[40]) : 0;
+}
+
+const NetSubEntry* SubEntries(uint32_t sub, uint16_t* count) {
+  const MailsortState& state = CurrentMailsort();
+  *count = 0;
+  if (sub >= state.sub_extensions.size()) return nullptr;
+  const SubExtension& ext = state.sub_extensions[sub];
+  if (ext.entry_count == 0 || ext.first_entry + ext.entry_count > state.net_sub_entries.size()) {
+    return nullptr;
+  }
+  *count = ext.entry_count;
+  return &state.net_sub_entries[ext.first_entry];
+}
+
+bool IsSafeNamePart(const std::string& text) {
+  if (text.empty() || text.find("..") != std::string::npos) return false;
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || c == '/' || c == '\\' || c == ':') return false;
+  }
+  return true;
+}
+
+std::string SubscriberListPath(const NetSubEntry& entry) {
+  const RunValues& run = CurrentRun();
+  if (entry.network >= run.networks.size() || !IsSafeNamePart(entry.type_string)) return "";
+  return run.networks[entry.network].net_directory + "N" + entry.type_string + ".NET";
+}

@@ -1,0 +1,187 @@
+#include "mailsort/delivery/post_delivery.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/byte_order.h"
+#include "common/log_console.h"
+#include "common/outbound.h"
+#include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
+#include "mailsort/core/not_now.h"
+#include "mailsort/core/number_list.h"
+#include "mailsort/delivery/header_record.h"
+#include "mailsort/delivery/mail_forwarding.h"
+#include "mailsort/delivery/status_record.h"
+#include "mailsort/delivery/sub_index.h"
+#include "mailsort/delivery/text_store.h"
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr size_t kMaxTitle = 80;
+constexpr uint8_t kStatusKept = 0x04;
+constexpr uint8_t kStatusArrived = 0x08;
+constexpr uint8_t kStatusNetworkIndex = 0x20;
+
+bool SeveralNetworks() { return CurrentRun().networks.size() > 1; }
+
+// The title's length in the body: up to a NUL, at most 80, within the body.
+size_t TitleLength(const std::string& body) {
+  size_t n = 0;
+  while (n < kMaxTitle && n < body.size() && body[n] != '\0') ++n;
+  return n;
+}
+
+// The title as the index record keeps it.
+std::string StoredTitle(const std::string& body) {
+  return body.substr(0, std::min(TitleLength(body), TitleRoom(false, SeveralNetworks())));
+}
+
+// The first post of the selected sub whose status lacks 0x04; post 1 when
+// every post has it (or a header cannot be read).
+uint32_t PostToMakeRoom() {
+  const uint32_t total = SelectedPostTotal();
+  for (uint32_t n = 1; n <= total; ++n) {
+    const uint8_t* header = GetPostHeader(n);
+    if (header == nullptr) break;
+    if ((header[82] & kStatusKept) == 0) return n;
+  }
+  return 1;
+}
+
+}  // namespace
+
+bool IsDuplicatePost(int sub, const NetMessageHeader& header, const std::string& body) {
+  if (sub < 0) return false;
+  if (!SelectSub(sub, false)) return false;
+  OpenSubIndex(false);
+  const std::string title = StoredTitle(body);
+  const uint32_t total = SelectedPostTotal();
+  const uint32_t first = total > kHeaderWindow - 1 ? total - (kHeaderWindow - 1) : 1;
+  for (uint32_t n = first; n <= total; ++n) {
+    const uint8_t* r = GetPostHeader(n);
+    if (r == nullptr) continue;
+    const HeaderRecord post = DecodeHeaderRecord(r, true);
+    if (post.timestamp == header.timestamp && post.from_system == header.from_system &&
+        post.from_user == header.from_user && post.title == title) {
+      CloseSubIndex();
+      return true;
+    }
+  }
+  CloseSubIndex();
+  return false;
+}
+
+DispatchResult StorePost(const NetMessageHeader& header, std::string body, int sub,
+                         const NetSubEntry& arrival) {
+  if (!body.empty() && body.back() != kCtrlZ) body.push_back(kCtrlZ);
+  const RunValues& run = CurrentRun();
+  const uint32_t s = static_cast<uint32_t>(sub);
+  uint16_t entry_count = 0;
+  SubEntries(s, &entry_count);
+
+  HeaderRecord record;
+  record.sub_layout = true;
+  if ((SubFlags(s) & kSubNoResend) != 0 && run.network_type == 0 &&
+      (arrival.host == 0 || entry_count > 1)) {
+    record.flags |= kStatusArrived;
+  }
+  if (SeveralNetworks()) {
+    record.flags |= kStatusNetworkIndex;
+    record.network_index = static_cast<uint8_t>(run.network_index);
+  }
+  const size_t title_length = TitleLength(body);
+  record.title = body.substr(0, title_length);
+  const size_t text_start = std::min(title_length + 1, body.size());
+  record.from_system = header.from_system;
+  record.from_user = header.from_user;
+  record.timestamp = header.timestamp;
+  record.locator.storage_type = SubStorageType(s);
+
+  if (!SelectSub(sub, false) || !OpenSubIndex(true)) {
+    return NotNow(header, Format("the index of sub %u cannot be opened", s));
+  }
+  const std::string area = SubAreaName(s);
+  const bool stored =
+      StoreText(reinterpret_cast<const uint8_t*>(body.data()) + text_start,
+                static_cast<uint32_t>(body.size() - text_start), &record.locator, area);
+  // Storage types 3 to 254 store nothing in any run; the record goes in as
+  // it would with a text.
+  const bool illegal_type = record.locator.storage_type > 2 && record.locator.storage_type < 255;
+  if (!stored && !illegal_type) {
+    CloseSubIndex();
+    return NotNow(header, Format("the text for sub %u cannot be stored", s));
+  }
+
+  LockStatus();
+  uint8_t* status = CurrentMailsort().status.data();
+  record.serial = StatusU32(kStatusMessageSerial);
+  PutU32(status + kStatusMessageSerial, record.serial + 1);
+  PutU16(status + kStatusPostCount, static_cast<uint16_t>(StatusU16(kStatusPostCount) + 1));
+  UnlockStatus();
+
+  if (SubMaximumPosts(s) <= SelectedPostTotal() && !DeletePost(PostToMakeRoom())) {
+    CloseSubIndex();
+    return NotNow(header, Format("a post of sub %u cannot be deleted", s));
+  }
+  const bool appended = AppendPostHeader(EncodeHeaderRecord(record));
+  CloseSubIndex();
+  if (!appended) return NotNow(header, Format("the index of sub %u cannot be written", s));
+  return DispatchResult::kDone;
+}
+
+DispatchResult ResendPost(const NetMessageHeader& header, const std::string& body, int sub,
+                          const NetSubEntry& arrival) {
+  const uint32_t s = static_cast<uint32_t>(sub);
+  if ((SubFlags(s) & kSubNoResend) != 0) return DispatchResult::kDone;
+  const RunValues& run = CurrentRun();
+  uint16_t count = 0;
+  const NetSubEntry* entries = SubEntries(s, &count);
+  for (uint16_t i = 0; i < count; ++i) {
+    const NetSubEntry& entry = entries[i];
+    const bool is_arrival = &entry == &arrival;
+    if (is_arrival && entry.host != 0) continue;
+    if (entry.network >= run.networks.size()) continue;
+    NetMessageHeader out = header;
+    out.list_count = 0;
+    out.to_system = 0;
+    out.minor_type = entry.type_number;
+    out.length = static_cast<uint32_t>(body.size());
+    std::vector<uint16_t> list;
+    if (entry.host != 0) {
+      out.to_system = entry.host;
+      out.main_type = 5;
+    } else {
+      out.main_type = 3;
+      std::vector<uint16_t> numbers;
+      const NumberListRead read = ReadNumberList(SubscriberListPath(entry), &numbers);
+      if (read == NumberListRead::kUnreadable) {
+        return NotNow(header, Format("the subscriber list of sub type %s cannot be read",
+                                     entry.type_string.c_str()));
+      }
+      const uint16_t self = run.networks[entry.network].net_system;
+      for (const uint16_t n : numbers) {
+        if (n == self || (is_arrival && n == header.from_system)) continue;
+        if (std::find(list.begin(), list.end(), n) == list.end()) list.push_back(n);
+      }
+      if (list.empty()) continue;
+    }
+    std::string prefix;
+    if (entry.type_number == 0) {
+      out.main_type = 26;
+      prefix = entry.type_string;
+    }
+    out.list_count = static_cast<uint16_t>(list.size());
+    if (entry.network == run.network_index) {
+      SendMessage(&out, list.empty() ? nullptr : list.data(),
+                  reinterpret_cast<const uint8_t*>(body.data()),
+                  prefix.empty() ? nullptr : prefix.c_str());
+    } else {
+      ForwardToNetwork(out, body, entry.network, prefix, list.empty() ? nullptr : &list,
+                       run.network_index);
+    }
+  }
+  return DispatchResult::kDone;
+}

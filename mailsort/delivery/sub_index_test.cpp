@@ -1,0 +1,165 @@
+#include "mailsort/delivery/sub_index.h"
+
+#include <gtest/gtest.h>
+
+#include "common/byte_order.h"
+#include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
+#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/delivery/status_record.h"
+#include "mailsort/delivery/sub_cache_state.h"
+#include "mailsort/delivery/text_store.h"
+
+using testing_support::PathExists;
+using testing_support::WriteWholeFile;
+
+namespace {
+
+class SubIndexTest : public DeliveryTest {
+ protected:
+  void SetUp() override {
+    MakeBoard(1, 3);
+    WriteSubsTable({{"Zero", "ZERO"}, {"One", "ONE"}});
+  }
+  // Appends posts numbered first..last: from_user = number, a text each.
+  void AddPosts(uint32_t first, uint32_t last) {
+    ASSERT_TRUE(SelectSub(1, false));
+    ASSERT_TRUE(OpenSubIndex(true));
+    for (uint32_t n = first; n <= last; ++n) {
+      HeaderRecord r;
+      r.sub_layout = true;
+      r.title = "Post " + std::to_string(n);
+      r.from_user = static_cast<uint16_t>(n);
+      r.serial = n;
+      r.locator.storage_type = 2;
+      const std::string text = "text " + std::to_string(n) + "\x1a";
+      ASSERT_TRUE(StoreText(reinterpret_cast<const uint8_t*>(text.data()),
+                            static_cast<uint32_t>(text.size()), &r.locator, "ONE"));
+      ASSERT_TRUE(AppendPostHeader(EncodeHeaderRecord(r)));
+    }
+    CloseSubIndex();
+  }
+  // Sets from_system of every record on disk to mark (records still cached
+  // keep the old value).
+  void MarkOnDisk(uint16_t mark) {
+    std::string bytes = ReadData("ONE.SUB");
+    for (size_t p = kHeaderRecordSize; p + kHeaderRecordSize <= bytes.size(); p += kHeaderRecordSize) {
+      PutU16(reinterpret_cast<uint8_t*>(bytes.data()) + p + 83, mark);
+    }
+    WriteWholeFile(Data("ONE.SUB"), bytes);
+  }
+  uint16_t MarkSeen(uint32_t n) {
+    const uint8_t* r = GetPostHeader(n);
+    return r ? GetU16(r + 83) : 0xFFFF;
+  }
+  // The cache must be read again (as after another program's change).
+  void StatusChanged() { SubIndexCacheState() = SubCacheState::kStatusChanged; }
+};
+
+TEST_F(SubIndexTest, SelectingCreatesAMissingIndexAndKeepsAnExistingCount) {
+  EXPECT_FALSE(PathExists(Data("ONE.SUB")));
+  ASSERT_TRUE(SelectSub(1, false));
+  EXPECT_EQ(ReadData("ONE.SUB"), std::string(100, '\0'));
+  EXPECT_EQ(SelectedPostTotal(), 0u);
+  EXPECT_FALSE(SelectSub(2, false));
+  EXPECT_FALSE(SelectSub(-1, false));
+  AddPosts(1, 3);
+  ASSERT_TRUE(SelectSub(1, true));
+  EXPECT_EQ(SelectedPostTotal(), 3u);
+  EXPECT_EQ(SubPostTotal("ONE"), 3);
+}
+
+TEST_F(SubIndexTest, DeletingPostOneOfFiveRenumbersAndFreesItsText) {
+  AddPosts(1, 5);
+  const std::vector<HeaderRecord> before = SubPosts("ONE");
+  const size_t length = ReadData("ONE.SUB").size();
+  ASSERT_TRUE(SelectSub(1, false));
+  ASSERT_TRUE(DeletePost(1));
+  const std::vector<HeaderRecord> after = SubPosts("ONE");
+  ASSERT_EQ(after.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i].title, before[i + 1].title);
+  EXPECT_EQ(ReadData("ONE.SUB").size(), length);
+  EXPECT_FALSE(TextBlockInUse(before[0].locator, "ONE"));
+  EXPECT_TRUE(TextBlockInUse(before[1].locator, "ONE"));
+  EXPECT_EQ(StoredText(before[1].locator, "ONE"), "text 2\x1a");
+  EXPECT_TRUE(DeletePost(9));  // outside 1..4: nothing
+  EXPECT_EQ(SubPosts("ONE").size(), 4u);
+}
+
+TEST_F(SubIndexTest, ATextStillNamedByAnotherPostIsNotFreed) {
+  AddPosts(1, 3);
+  // Post 3 names the text of post 1 as well.
+  std::string bytes = ReadData("ONE.SUB");
+  bytes.replace(300 + 95, 5, bytes.substr(100 + 95, 5));
+  WriteWholeFile(Data("ONE.SUB"), bytes);
+  const TextLocator shared = SubPosts("ONE")[0].locator;
+  ASSERT_TRUE(SelectSub(1, true));
+  ASSERT_TRUE(DeletePost(1));
+  EXPECT_TRUE(TextBlockInUse(shared, "ONE"));
+  ASSERT_TRUE(DeletePost(2));  // post 2 is the old post 3: the last one naming it
+  EXPECT_FALSE(TextBlockInUse(shared, "ONE"));
+}
+
+TEST_F(SubIndexTest, AnInterruptedDeletionsRepeatedLastRecordIsDropped) {
+  AddPosts(1, 4);
+  std::string bytes = ReadData("ONE.SUB");
+  // Posts 2..4 moved down, the count not yet lowered.
+  bytes.replace(100, 300, bytes.substr(200, 300));
+  WriteWholeFile(Data("ONE.SUB"), bytes);
+  ASSERT_TRUE(SelectSub(1, true));
+  ASSERT_TRUE(OpenSubIndex(true));
+  EXPECT_EQ(SelectedPostTotal(), 3u);
+  CloseSubIndex();
+  const std::vector<HeaderRecord> posts = SubPosts("ONE");
+  ASSERT_EQ(posts.size(), 3u);
+  EXPECT_EQ(posts[2].title, "Post 4");
+}
+
+TEST_F(SubIndexTest, WindowFollowsReadingDirection) {
+  AddPosts(1, 500);
+  ASSERT_TRUE(SelectSub(1, false));
+  EXPECT_NE(GetPostHeader(337), nullptr);
+  StatusChanged();
+  MarkOnDisk(1);
+  EXPECT_EQ(MarkSeen(338), 1);  // forward: 338..500 loaded
+  MarkOnDisk(2);
+  EXPECT_EQ(MarkSeen(500), 1);
+  EXPECT_EQ(MarkSeen(338), 1);
+  EXPECT_EQ(MarkSeen(200), 2);  // backward: 38..200 loaded
+  MarkOnDisk(3);
+  EXPECT_EQ(MarkSeen(38), 2);
+  EXPECT_EQ(MarkSeen(200), 2);
+  EXPECT_EQ(MarkSeen(201), 3);  // outside the window: read again
+  EXPECT_EQ(GetPostHeader(0), nullptr);
+  EXPECT_EQ(GetPostHeader(501), nullptr);
+}
+
+TEST_F(SubIndexTest, SmallSubIsReadWhole) {
+  AddPosts(1, 100);
+  ASSERT_TRUE(SelectSub(1, false));
+  StatusChanged();
+  EXPECT_NE(GetPostHeader(60), nullptr);
+  MarkOnDisk(7);
+  for (uint32_t n : {1u, 59u, 100u}) EXPECT_EQ(MarkSeen(n), 0) << n;
+}
+
+TEST_F(SubIndexTest, AnotherProgramsAppendIsSeenOnTheNextSelection) {
+  AddPosts(1, 2);
+  CurrentMailsort().multi_instance = true;
+  ASSERT_TRUE(SelectSub(1, false));
+  EXPECT_EQ(SelectedPostTotal(), 2u);
+  // Another program adds a post and advances the serial in STATUS.DAT.
+  std::string bytes = ReadData("ONE.SUB");
+  bytes.resize(400, '\0');
+  PutU16(reinterpret_cast<uint8_t*>(bytes.data()) + 85, 3);
+  WriteWholeFile(Data("ONE.SUB"), bytes);
+  std::string status = ReadData("STATUS.DAT");
+  PutU32(reinterpret_cast<uint8_t*>(status.data()) + kStatusMessageSerial,
+         StatusU32(kStatusMessageSerial) + 5);
+  WriteWholeFile(Data("STATUS.DAT"), status);
+  ASSERT_TRUE(SelectSub(1, false));
+  EXPECT_EQ(SelectedPostTotal(), 3u);
+  CurrentMailsort().multi_instance = false;
+}
+
+}  // namespace
