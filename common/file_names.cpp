@@ -47,6 +47,9 @@ std::string SubHostName(const std::string& d, unsigned type_number) {
   return d + Format("NN%u.NET", type_number);
 }
 std::string AllSubsHostName(const std::string& d) { return In(d, "NNALL.NET"); }
+std::string SubIndexName(const std::string& d, const std::string& area) {
+  return d + area + ".SUB";
+}
 std::string SubAddedAttachmentName(const std::string& d, const std::string& type_text) {
   return d + "sa" + type_text + ".net";
 }

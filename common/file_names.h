@@ -62,6 +62,9 @@ std::string AllSubsHostName(const std::string& directory);
 // (refused).
 std::string SubAddedAttachmentName(const std::string& directory, const std::string& type_text);
 std::string SubRefusedAttachmentName(const std::string& directory, const std::string& type_text);
+// The index of a sub's posts in the data directory: "%s.SUB" with the sub's
+// area name.
+std::string SubIndexName(const std::string& directory, const std::string& area);
 // The network's sub list "SUBS.LST" and its numbered parts "SUBS.%d".
 std::string SubListName(const std::string& directory);
 std::string SubListPartName(const std::string& directory, int part);

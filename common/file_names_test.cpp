@@ -42,6 +42,7 @@ TEST(FileNamesTest, EveryFamilyKeepsItsSpelling) {
       {SubAddedAttachmentName(d, "12"), "/n/sa12.net"},
       {SubRefusedAttachmentName(d, "12"), "/n/sr12.net"},
       {SubListName(d), "/n/SUBS.LST"},
+      {SubIndexName(d, "GENERAL"), "/n/GENERAL.SUB"},
       {SubListPartName(d, 12), "/n/SUBS.12"},
       {NetworkNewsName(d), "/n/VARNNEWS.NET"},
       {FeedbackHeaderName(d), "/n/FBACKHDR.NET"},

@@ -25,9 +25,9 @@ TEST_F(DispatchTest, RoutingByType) {
       {1, 0, 0, R::kRefused, "3 Bad method de0 for type 1/0 from #5 @10\r\n"},
       // No board in this fixture: e-mail reaches delivery, which finds no user 3.
       {2, 0, 0, R::kRefused, "1 Unknown user #3 from #5 @10\r\n"},
-      {3, 1, 0, R::kNotNow, ""},
+      {3, 1, 0, R::kRefused, "1 Unknown sub type 1 from @10\r\n"},
       {4, 0, 0, R::kRefused, "4 Unknown message type 4/0 to #3 from #5 @10\r\n"},
-      {5, 1, 0, R::kNotNow, ""},
+      {5, 1, 0, R::kRefused, "1 Unknown sub type 1 from @10\r\n"},
       {6, 1, 0, R::kNotNow, ""},
       {7, 0, 0, R::kNotNow, ""},  // the name index is not loaded: kept, not dropped
       {8, 4, 0, R::kRefused, "5 Unwanted LINKTOOL message type 4 from #5 @10\r\n"},
@@ -46,7 +46,7 @@ TEST_F(DispatchTest, RoutingByType) {
       {20, 2, 0, R::kDone, ""},
       {21, 0, 0, R::kRefused, "4 Unknown message type 21/0 to #3 from #5 @10\r\n"},
       {25, 0, 0, R::kRefused, "4 Unknown message type 25/0 to #3 from #5 @10\r\n"},
-      {26, 0, 0, R::kNotNow, ""},
+      {26, 0, 0, R::kRefused, "1 Unknown sub type text from @10\r\n"},
       {27, 0, 0, R::kNotNow, ""},
       {28, 0, 0, R::kRefused, "4 Unknown message type 28/0 to #3 from #5 @10\r\n"},
       {0xFFFF, 0, 0, R::kDone, ""},

@@ -1,6 +1,7 @@
 #include "mailsort/core/sub_tables.h"
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/install_config.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
@@ -56,5 +57,5 @@ bool IsSafeNamePart(const std::string& text) {
 std::string SubscriberListPath(const NetSubEntry& entry) {
   const RunValues& run = CurrentRun();
   if (entry.network >= run.networks.size() || !IsSafeNamePart(entry.type_string)) return "";
-  return run.networks[entry.network].net_directory + "N" + entry.type_string + ".NET";
+  return SubscriberListName(run.networks[entry.network].net_directory, entry.type_string);
 }

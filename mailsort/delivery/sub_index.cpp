@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/platform_positioned_io.h"
 #include "common/run_values.h"
@@ -92,7 +93,7 @@ bool SelectSub(int sub, bool force) {
   }
   x.valid = false;
   x.selected = -1;
-  x.path = CurrentRun().data_directory + SubAreaName(static_cast<uint32_t>(sub)) + ".SUB";
+  x.path = SubIndexName(CurrentRun().data_directory, SubAreaName(static_cast<uint32_t>(sub)));
   if (!OpenSubIndex(false)) {
     if (!OpenSubIndex(true)) return false;
     // Only a file without a whole control record is new; an existing one

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/platform_files.h"
@@ -132,7 +133,7 @@ int LoadNetSubTable(const RunValues& run, MailsortState* state) {
   }
   state->sub_extensions.assign(subs, SubExtension());
 
-  const std::optional<std::string> xtr = LoadTextFile(run.data_directory + "SUBS.XTR");
+  const std::optional<std::string> xtr = LoadTextFile(NetworkSubsName(run.data_directory));
   uint64_t count = 0;
   if (xtr) {
     ForEachTextLine(*xtr, [&](const std::string& line) { count += line[0] == '$' ? 1 : 0; });
@@ -174,14 +175,14 @@ int LoadNetSubTable(const RunValues& run, MailsortState* state) {
 
   for (size_t j = 0; j < run.networks.size(); ++j) {
     const std::string& dir = run.networks[j].net_directory;
-    ApplyFlagFile(dir + "ALLOW.NET", static_cast<int>(j), kNetFlagAutomatic);
-    ApplyFlagFile(dir + "SUBS.PUB", static_cast<int>(j), kNetFlagPublic);
-    ApplyHostTable(dir + "NNALL.NET", static_cast<int>(j));
+    ApplyFlagFile(AllowedSubsName(dir), static_cast<int>(j), kNetFlagAutomatic);
+    ApplyFlagFile(PublicSubsName(dir), static_cast<int>(j), kNetFlagPublic);
+    ApplyHostTable(AllSubsHostName(dir), static_cast<int>(j));
   }
   for (NetSubEntry& e : state->net_sub_entries) {
     if (e.type_number == 0 || e.host != 0 || e.network >= run.networks.size()) continue;
     const std::optional<std::string> text =
-        LoadTextFile(run.networks[e.network].net_directory + Format("NN%u.NET", e.type_number));
+        LoadTextFile(SubHostName(run.networks[e.network].net_directory, e.type_number));
     if (text) e.host = FirstNumber(*text);
   }
   return 0;

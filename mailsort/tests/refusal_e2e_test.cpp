@@ -71,9 +71,9 @@ std::vector<uint16_t> MailRecipients(const Installation& inst) {
   return users;
 }
 
-// A post waits for its handler: it keeps LOCAL.NET so that the marks of the
-// messages before it can be looked at.
-PacketMessage KeptPost() { return MakeMessage(3, 1, "post", 0, 7, 9); }
+// A sub list waits for its handler: it keeps LOCAL.NET so that the marks of
+// the messages before it can be looked at.
+PacketMessage KeptPost() { return MakeMessage(9, 0, "list", 0, 7, 9); }
 
 TEST(RefusalE2eTest, SixteenMailsWithin600SecondsBlockTheSender) {
   struct Case {
@@ -106,7 +106,7 @@ TEST(RefusalE2eTest, SixteenMailsWithin600SecondsBlockTheSender) {
     // Blocked or delivered, every e-mail is marked; only delivered ones reach
     // EMAIL.DAT.
     std::vector<uint16_t> after(19, 0xFFFF);
-    after.push_back(3);
+    after.push_back(9);
     EXPECT_EQ(outcome.main_types_after, after) << c.last_after;
     std::vector<uint16_t> recipients;
     if (!c.blocked) {
@@ -129,7 +129,7 @@ TEST(RefusalE2eTest, ShortMessagesAreLoggedCutTo80Characters) {
                              "M: From #8 @30 to #4: '" + std::string(80, 'a') + "'",
                              "M: From #8 @30 to #6: 'hi'",
                          }));
-  EXPECT_EQ(outcome.main_types_after, (std::vector<uint16_t>{0xFFFF, 0xFFFF, 0xFFFF, 3}));
+  EXPECT_EQ(outcome.main_types_after, (std::vector<uint16_t>{0xFFFF, 0xFFFF, 0xFFFF, 9}));
   // The route check is only logged; the other notice is stored for user 4
   // (user 6 does not exist on this board).
   const std::string smw = testing_support::ReadWholeFile(inst.data_dir + "SMW.DAT");
@@ -149,8 +149,6 @@ TEST(RefusalE2eTest, ThreeHashesGiveAnOrdinaryNoticeOnOtherSystems) {
 TEST(RefusalE2eTest, TypesWaitingForTheirHandlersAreKept) {
   Installation inst;
   const std::vector<PacketMessage> messages = {
-      MakeMessage(3, 1, "post"),
-      MakeMessage(5, 1, "post"),       MakeMessage(26, 0, std::string("GAMES\0post", 10)),
       MakeMessage(6, 7, "external"),
       MakeMessage(9, 0, "sub list"),   MakeMessage(11, 1, "part"),
       MakeMessage(12, 1, "part"),      MakeMessage(16, 0, std::string("GAMES\0", 6)),
