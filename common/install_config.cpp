@@ -1,9 +1,9 @@
-#include "common/file_names.h"
 #include "common/install_config.h"
 
 #include <cstring>
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/platform_clock.h"
 

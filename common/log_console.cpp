@@ -1,4 +1,3 @@
-#include "common/file_names.h"
 #include "common/log_console.h"
 
 #include <cstdarg>
@@ -6,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 
 namespace {

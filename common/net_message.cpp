@@ -1,7 +1,5 @@
 #include "common/net_message.h"
 
-#include <vector>
-
 #include "common/byte_order.h"
 #include "common/platform_files.h"
 
@@ -55,22 +53,4 @@ bool WriteHeaderAt(int handle, uint32_t offset, const NetMessageHeader& header) 
 bool MarkProcessed(int handle, uint32_t offset, NetMessageHeader header) {
   header.main_type = kProcessedType;
   return WriteHeaderAt(handle, offset, header);
-}
-
-bool WriteMessage(int handle, const NetMessageHeader& header,
-                  const uint16_t* list, const uint8_t* body,
-                  uint32_t body_length) {
-  uint8_t bytes[kHeaderSize];
-  EncodeHeader(header, bytes);
-  bool ok = PlatformWrite(handle, bytes, kHeaderSize) == kHeaderSize;
-  if (header.list_count > 0 && list != nullptr) {
-    std::vector<uint8_t> list_bytes(2u * header.list_count);
-    for (uint32_t i = 0; i < header.list_count; ++i) PutU16(&list_bytes[2 * i], list[i]);
-    ok = PlatformWrite(handle, list_bytes.data(), list_bytes.size()) ==
-             static_cast<int64_t>(list_bytes.size()) && ok;
-  }
-  if (body_length > 0 && body != nullptr) {
-    ok = PlatformWrite(handle, body, body_length) == body_length && ok;
-  }
-  return ok;
 }

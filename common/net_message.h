@@ -58,11 +58,4 @@ bool WriteHeaderAt(int handle, uint32_t offset, const NetMessageHeader& header);
 // Writes header (as read) back at offset with main_type 0xFFFF.
 bool MarkProcessed(int handle, uint32_t offset, NetMessageHeader header);
 
-// Appends header, list (2 * list_count bytes when list_count > 0) and
-// body_length body bytes at the current position. Returns false when any
-// part was written short.
-bool WriteMessage(int handle, const NetMessageHeader& header,
-                  const uint16_t* list, const uint8_t* body,
-                  uint32_t body_length);
-
 #endif  // NETMAIL_COMMON_NET_MESSAGE_H_

@@ -1,10 +1,9 @@
-#include "common/file_names.h"
 #include "common/outbound.h"
 
-#include <cstring>
-
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/packet_writer.h"
 #include "common/run_values.h"
 
 namespace {
@@ -21,29 +20,31 @@ void ClaimNumberedName(const std::string& source, NameOf name_of) {
 
 }  // namespace
 
-void SendMessageTo(const std::string& directory, NetMessageHeader* header,
+bool SendMessageTo(const std::string& directory, NetMessageHeader* header,
                    const uint16_t* list, const uint8_t* body,
                    const char* prefix) {
-  const int handle = ShareOpen(SpoolPacketName(directory, CurrentRun().instance), ShareExtra::kCreate);
-  if (handle < 1) return;
-  PlatformSeek(handle, 0, 2);
-  if (list == nullptr) header->list_count = 0;
-  if (body == nullptr) header->length = 0;
-  if (header->list_count != 0) header->to_system = 0;
-  if (header->length > kMaxSentBody) header->length = kMaxSentBody;
-  const uint32_t body_bytes = header->length;
-  const bool has_prefix = prefix != nullptr && prefix[0] != '\0';
-  const size_t prefix_size = has_prefix ? std::strlen(prefix) + 1 : 0;
-  header->length += static_cast<uint32_t>(prefix_size);
-  WriteMessage(handle, *header, list, nullptr, 0);
-  if (has_prefix) PlatformWrite(handle, prefix, prefix_size);
-  if (body_bytes > 0) PlatformWrite(handle, body, body_bytes);
-  CloseFile(handle);
+  NetMessageHeader sent = *header;
+  if (list == nullptr) sent.list_count = 0;
+  if (body == nullptr) sent.length = 0;
+  if (sent.list_count != 0) sent.to_system = 0;
+  if (sent.length > kMaxSentBody) sent.length = kMaxSentBody;
+  std::string text;
+  if (prefix != nullptr && prefix[0] != '\0') {
+    text = prefix;
+    text += '\0';
+  }
+  if (sent.length > 0) text.append(reinterpret_cast<const char*>(body), sent.length);
+  sent.length = static_cast<uint32_t>(text.size());
+  bool opened = false;
+  const bool written = AppendToPacket(SpoolPacketName(directory, CurrentRun().instance), sent,
+                                      list, text, &opened);
+  if (opened) *header = sent;
+  return written;
 }
 
-void SendMessage(NetMessageHeader* header, const uint16_t* list,
+bool SendMessage(NetMessageHeader* header, const uint16_t* list,
                  const uint8_t* body, const char* prefix) {
-  SendMessageTo(CurrentRun().network_directory, header, list, body, prefix);
+  return SendMessageTo(CurrentRun().network_directory, header, list, body, prefix);
 }
 
 void FinishSpool(const std::string& path, const std::string& directory) {
@@ -57,14 +58,13 @@ void MoveToOutbound(const std::string& directory, const std::string& name) {
   });
 }
 
-void AppendMessage(const std::string& name, const NetMessageHeader& header,
+bool AppendMessage(const std::string& name, const NetMessageHeader& header,
                    const uint16_t* list, const uint8_t* body) {
-  const int handle = ShareOpen(NamedNetFileName(CurrentRun().network_directory, name), ShareExtra::kCreate);
-  if (handle < 1) {
-    ConsoleWrite("\nCan't open file.\n");
-    return;
-  }
-  PlatformSeek(handle, 0, 2);
-  WriteMessage(handle, header, list, body, header.length & 0xFFFFu);
-  CloseFile(handle);
+  const size_t body_bytes = body != nullptr ? (header.length & 0xFFFFu) : 0;
+  bool opened = false;
+  const bool written =
+      AppendToPacket(NamedNetFileName(CurrentRun().network_directory, name), header, list,
+                     std::string_view(reinterpret_cast<const char*>(body), body_bytes), &opened);
+  if (!opened) ConsoleWrite("\nCan't open file.\n");
+  return written;
 }

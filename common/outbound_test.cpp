@@ -7,6 +7,7 @@
 #include "common/file_routines.h"
 #include "common/platform_process.h"
 #include "common/run_values.h"
+#include "common/testing/file_size_limit.h"
 #include "common/testing/installation.h"
 
 using testing_support::ParsePacket;
@@ -123,6 +124,36 @@ TEST_F(OutboundTest, AppendMessageWritesTheHeaderAsGiven) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].header.to_system, 9);
   EXPECT_EQ(messages[1].body, "def");
+}
+
+// Each writer tells whether its message went out: a spool that cannot be
+// opened, or a write the disk cuts short, is reported and leaves nothing.
+TEST_F(OutboundTest, WritersReportMessagesTheyCouldNotWrite) {
+  NetMessageHeader h;
+  h.to_system = 3;
+  h.list_count = 2;
+  h.length = 4;
+  PlatformMakeDirectory(dir_ + "P1-2.007");
+  EXPECT_FALSE(SendMessage(&h, nullptr, reinterpret_cast<const uint8_t*>("body"), "PRE"));
+  EXPECT_EQ(h.list_count, 2) << "header untouched when nothing was opened";
+  EXPECT_EQ(h.length, 4u);
+  PlatformRemoveTree(dir_ + "P1-2.007");
+  EXPECT_TRUE(SendMessage(&h, nullptr, reinterpret_cast<const uint8_t*>("body"), "PRE"));
+  EXPECT_EQ(Spool().size(), 1u);
+
+  const std::string body(200, 'r');
+  NetMessageHeader report;
+  report.length = static_cast<uint32_t>(body.size());
+  WriteWholeFile(dir_ + "LOCAL.NET", "");
+  bool appended = true;
+  {
+    testing_support::FileSizeLimit limit(100);
+    appended = AppendMessage("LOCAL", report, nullptr, reinterpret_cast<const uint8_t*>(body.data()));
+  }
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(ReadWholeFile(dir_ + "LOCAL.NET"), "");
+  EXPECT_TRUE(AppendMessage("LOCAL", report, nullptr, reinterpret_cast<const uint8_t*>(body.data())));
+  EXPECT_EQ(ReadWholeFile(dir_ + "LOCAL.NET").size(), 24u + 200u);
 }
 
 TEST_F(OutboundTest, ConcurrentFinishersNeverOverwrite) {

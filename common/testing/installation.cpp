@@ -1,9 +1,9 @@
-#include "common/file_names.h"
 #include "common/testing/installation.h"
 
 #include <cstring>
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/platform_files.h"
 #include "common/platform_process.h"
 

@@ -1,9 +1,8 @@
 #include "mailsort/delivery/mail_forwarding.h"
 
 #include "common/file_names.h"
-#include "common/file_routines.h"
 #include "common/log_console.h"
-#include "common/outbound.h"
+#include "common/packet_writer.h"
 #include "common/run_values.h"
 
 namespace {
@@ -48,19 +47,19 @@ std::string ReturnAddressLine(const std::string& sender, uint16_t from_user,
   return Format("%s#%u@%u.%s\r\n", prefix.c_str(), from_user, from_system, source_name.c_str());
 }
 
-void ForwardToNetwork(NetMessageHeader header, const std::string& body, int target_network,
+bool ForwardToNetwork(NetMessageHeader header, const std::string& body, int target_network,
                       const std::string& prefix, const std::vector<uint16_t>* list,
                       int source_network) {
   const RunValues& run = CurrentRun();
   if (target_network < 0 || target_network >= static_cast<int>(run.networks.size()) ||
       source_network < 0 || source_network >= static_cast<int>(run.networks.size())) {
-    return;
+    return true;
   }
   const size_t title_end = body.find('\0');
-  if (title_end == std::string::npos || title_end >= 80) return;
+  if (title_end == std::string::npos || title_end >= 80) return true;
   const size_t sender_start = title_end + 1;
   const size_t cr = body.find('\r', sender_start);
-  if (cr == std::string::npos || cr - sender_start >= 200) return;
+  if (cr == std::string::npos || cr - sender_start >= 200) return true;
   const std::string sender = body.substr(sender_start, cr - sender_start);
   size_t rest = cr + 1;
   if (rest < body.size() && body[rest] == '\n') ++rest;
@@ -85,10 +84,6 @@ void ForwardToNetwork(NetMessageHeader header, const std::string& body, int targ
   header.list_count = has_list ? static_cast<uint16_t>(list->size()) : 0;
   if (header.list_count != 0) header.to_system = 0;
 
-  const int handle = ShareOpen(SpoolPacketName(target.net_directory, run.instance), ShareExtra::kCreate);
-  if (handle < 1) return;
-  PlatformSeek(handle, 0, 2);
-  WriteMessage(handle, header, has_list ? list->data() : nullptr,
-               reinterpret_cast<const uint8_t*>(out.data()), static_cast<uint32_t>(out.size()));
-  CloseFile(handle);
+  return AppendToPacket(SpoolPacketName(target.net_directory, run.instance), header,
+                        has_list ? list->data() : nullptr, out);
 }

@@ -28,8 +28,10 @@ std::string ReturnAddressLine(const std::string& sender, uint16_t from_user,
 // the body for those two types only. list, when not null and not empty, is
 // the destination list. Nothing is written when the title is 80 characters or
 // longer, when the sender line is missing or 200 characters or longer, or
-// when the spool packet cannot be opened.
-void ForwardToNetwork(NetMessageHeader header, const std::string& body, int target_network,
+// when the spool packet cannot be opened. Returns false only when the spool
+// packet could not be opened or written whole (nothing of the message is
+// then left in it); a message dropped by the rules above returns true.
+bool ForwardToNetwork(NetMessageHeader header, const std::string& body, int target_network,
                       const std::string& prefix, const std::vector<uint16_t>* list,
                       int source_network);
 

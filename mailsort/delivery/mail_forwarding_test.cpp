@@ -1,5 +1,7 @@
 #include "mailsort/delivery/mail_forwarding.h"
 
+#include "common/file_names.h"
+#include "common/platform_files.h"
 #include "common/run_values.h"
 #include "mailsort/delivery/delivery_fixture.h"
 
@@ -93,10 +95,20 @@ TEST_F(ForwardToNetworkTest, MessagesWithoutTheExpectedShapeAreNotForwarded) {
   };
   size_t expected = 0;
   for (const Case& c : cases) {
-    ForwardToNetwork(Header(2), c.body, 1, "", nullptr, 0);
+    // A message left out by these rules is no failure to write.
+    EXPECT_TRUE(ForwardToNetwork(Header(2), c.body, 1, "", nullptr, 0));
     if (c.forwarded) ++expected;
     EXPECT_EQ(Spool(1).size(), expected) << c.body.substr(0, 20);
   }
+}
+
+TEST_F(ForwardToNetworkTest, ASpoolThatCannotBeWrittenIsReported) {
+  const std::string spool = SpoolPacketName(board->NetDir(1), CurrentRun().instance);
+  PlatformMakeDirectory(spool);
+  EXPECT_FALSE(ForwardToNetwork(Header(2), "T\0S\rx"s, 1, "", nullptr, 0));
+  PlatformRemoveTree(spool);
+  EXPECT_TRUE(ForwardToNetwork(Header(2), "T\0S\rx"s, 1, "", nullptr, 0));
+  EXPECT_EQ(Spool(1).size(), 1u);
 }
 
 }  // namespace
