@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a fresh Debian machine (compiler, CMake,
-# GoogleTest) when it is missing. Safe to run again. When something is
+# GoogleTest, and Graphviz for the network map) when it is missing. Safe to run again. When something is
 # missing and it cannot install (not root and no sudo, or no apt-get), it
 # says what to install and exits with status 1.
 set -euo pipefail
@@ -8,6 +8,8 @@ need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
+# Graphviz draws the network map (netmap); its test is skipped without it.
+command -v dot >/dev/null 2>&1 || need+=(graphviz)
 if [ ! -e /usr/include/gtest/gtest.h ] && [ ! -e /usr/local/include/gtest/gtest.h ]; then
   need+=(libgtest-dev)
 fi
