@@ -78,13 +78,9 @@ int CloseFile(int handle) {
 }
 
 bool FileExists(const std::string& path) {
-  OpenRequest request;
-  request.access = Access::kRead;
-  request.sharing = Sharing::kDenyWrite;
-  OpenError error = OpenError::kNone;
-  const int handle = PlatformOpen(path, request, &error);
+  const int handle = ReadOnlyOpen(path);
   if (handle < 1) return false;
-  PlatformClose(handle);
+  CloseFile(handle);
   return true;
 }
 

@@ -52,7 +52,10 @@ int OpenShared(const std::string& path, Access access = Access::kRead);
 // Closes the handle if it is valid; always returns -1 for the caller to store.
 int CloseFile(int handle);
 
-// True when the file can be opened read-only with deny-write sharing.
+// True when the file can be opened read-only with deny-write sharing. A file
+// a writer holds locked is waited for as ReadOnlyOpen waits, so that a file
+// being rewritten is not taken for a missing one; a missing file answers at
+// once.
 bool FileExists(const std::string& path);
 
 // Moves size * count bytes between the file's position and buffer in chunks

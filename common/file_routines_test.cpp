@@ -183,6 +183,13 @@ TEST_F(SharingAcrossProcessesTest, ReadOnlyOpenWaitsForAWriter) {
   CloseFile(reader);
 }
 
+TEST_F(SharingAcrossProcessesTest, FileExistsWaitsForAWriter) {
+  Hold("all", 300);
+  SetRetryDelayForTesting(5);
+  EXPECT_TRUE(FileExists(dir_ + "held.dat"));
+  EXPECT_GT(LastOpenAttempts(), 1);
+}
+
 TEST(ShareOpenTest, MissingFileFailsAfterOneAttempt) {
   const std::string dir = PlatformMakeTempDirectory();
   const auto start = std::chrono::steady_clock::now();
@@ -192,6 +199,7 @@ TEST(ShareOpenTest, MissingFileFailsAfterOneAttempt) {
   EXPECT_LT(ReadOnlyOpen(dir + "missing"), 0);
   EXPECT_EQ(LastOpenAttempts(), 1);
   EXPECT_FALSE(FileExists(dir + "missing"));
+  EXPECT_EQ(LastOpenAttempts(), 1);
   const int created = ShareOpen(dir + "new", ShareExtra::kCreate);
   EXPECT_GE(created, 1);
   CloseFile(created);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "common/byte_order.h"
+#include "common/platform_clock.h"
 #include "common/platform_files.h"
+#include "common/platform_process.h"
 #include "common/testing/installation.h"
 
 namespace {
@@ -118,6 +120,37 @@ TEST_F(MeshcalcRunTest, StopsWithTheirStatuses) {
   EXPECT_EQ(result.status, 255);
   EXPECT_NE(result.output.find("CONFIGURATION FILE '" + inst_.root + "NOPE.DAT' NOT FOUND.\n"),
             std::string::npos);
+}
+
+// A list file that another program holds locked while rewriting it is
+// waited for, not taken for a missing one.
+TEST_F(MeshcalcRunTest, ListFilesHeldByAWriterAreWaitedFor) {
+  const struct {
+    const char* held;
+    bool with_index;
+    const char* missing_text;
+  } cases[] = {{"BBSLIST.NET", false, "No BBSLIST.NET or BBSLIST.0"},
+               {"CONNECT.NET", true, "No CONNECT.NET"}};
+  for (const auto& c : cases) {
+    WriteNetwork();
+    PlatformDelete(inst_.NetDir(0) + "bbslist.0");
+    if (c.with_index) {
+      WriteNet("bbslist.0", "~5\r\n3\r\n");
+      WriteNet("BBSLIST.3", "@1 #2400\r\n@2 #2400\r\n@3 #2400\r\n@4 #2400\r\n@5\r\n");
+    }
+    const std::string ready = inst_.root + "ready";
+    PlatformDelete(ready);
+    const int holder = StartChild(testing_support::BinaryPath("file_tool"),
+                                  {"file_tool", "hold", inst_.NetDir(0) + c.held, "all", "1000",
+                                   ready},
+                                  {});
+    for (int i = 0; i < 500 && !PlatformFileExists(ready); ++i) SleepMilliseconds(10);
+    ASSERT_TRUE(PlatformFileExists(ready));
+    const ProgramResult result = Run({"D"});
+    EXPECT_EQ(WaitChild(holder), 0);
+    EXPECT_EQ(result.status, 0) << c.held << ": " << result.output;
+    EXPECT_EQ(result.output.find(c.missing_text), std::string::npos) << result.output;
+  }
 }
 
 TEST_F(MeshcalcRunTest, StatusRecordUpgradeAndBiasArgument) {
