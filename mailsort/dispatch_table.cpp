@@ -1,7 +1,11 @@
 #include "mailsort/dispatch_table.h"
 
 #include "mailsort/delivery/email_delivery.h"
+#include "mailsort/subs/net_sub_table.h"
 #include "mailsort/subs/post_admission.h"
+#include "mailsort/subs/sub_requests.h"
+#include "mailsort/subs/subs_info.h"
+#include "common/run_values.h"
 
 DispatchResult LeaveForLaterHandler(const NetMessageHeader&) { return DispatchResult::kNotNow; }
 
@@ -35,13 +39,19 @@ DispatchResult HandleListFile(NetMessageHeader* header, std::string*) {
   return LeaveForLaterHandler(*header);
 }
 
-DispatchResult HandleSubRequestMessage(NetMessageHeader* header, std::string*,
-                                       const std::string&) {
-  return LeaveForLaterHandler(*header);
+DispatchResult HandleSubRequestMessage(NetMessageHeader* header, std::string* body,
+                                       const std::string& sub_type_text) {
+  const NetSubEntry* entry = nullptr;
+  std::string list_path;
+  const int sub = FindLocalSub(CurrentRun().network_index, header->minor_type, sub_type_text,
+                               &entry, &list_path);
+  return HandleSubRequest(*header, *body, sub_type_text, sub, entry, list_path);
 }
 
 DispatchResult HandleSubsInfo(NetMessageHeader* header, std::string*) {
-  return LeaveForLaterHandler(*header);
+  if (header->minor_type != 0) return LeaveForLaterHandler(*header);
+  SendSubsInfo(*header);
+  return DispatchResult::kDone;
 }
 
 DispatchResult HandleExternalType(NetMessageHeader* header, std::string*) {

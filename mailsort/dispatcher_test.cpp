@@ -39,9 +39,9 @@ TEST_F(DispatchTest, RoutingByType) {
       {13, 0, 0, R::kRefused, "4 Unknown message type 13/0 to #3 from #5 @10\r\n"},
       {14, 0, 0, R::kRefused, "3 Bad method de0 for type 14/0 from #5 @10\r\n"},
       {15, 0, 0, R::kDone, "M: From #5 @10 to #3: 'text'\r\n"},
-      {16, 0, 0, R::kNotNow, ""},
-      {19, 2, 0, R::kNotNow, ""},
-      {20, 0, 0, R::kNotNow, ""},
+      {16, 0, 0, R::kDone, "Sub type text, @10 - Req Add: Can't add to sub - don't host it.\r\n"},
+      {19, 2, 0, R::kDone, "Sub type 2, @10 - Resp Drop: Couldn't be deleted from sub.\r\n"},
+      {20, 0, 0, R::kDone, ""},  // no public sub: no answer
       {20, 1, 0, R::kNotNow, ""},
       {20, 2, 0, R::kDone, ""},
       {21, 0, 0, R::kRefused, "4 Unknown message type 21/0 to #3 from #5 @10\r\n"},

@@ -151,9 +151,7 @@ TEST(RefusalE2eTest, TypesWaitingForTheirHandlersAreKept) {
   const std::vector<PacketMessage> messages = {
       MakeMessage(6, 7, "external"),
       MakeMessage(9, 0, "sub list"),   MakeMessage(11, 1, "part"),
-      MakeMessage(12, 1, "part"),      MakeMessage(16, 0, std::string("GAMES\0", 6)),
-      MakeMessage(19, 3, ""),          MakeMessage(20, 0, ""),
-      MakeMessage(20, 1, "info"),      MakeMessage(27, 40, "new external"),
+      MakeMessage(12, 1, "part"),      MakeMessage(20, 1, "info"),      MakeMessage(27, 40, "new external"),
   };
   const Outcome outcome = RunOn(inst, messages);
   EXPECT_TRUE(outcome.log.empty());
