@@ -47,6 +47,26 @@ TEST(DateTextTest, YearIsCountedFrom1900) {
   EXPECT_EQ(FormatDateText(t), "03/05/101");
 }
 
+TEST(DateTextTest, FullTextHasDayMonthZeroPaddedDayTimeYear) {
+  LocalTime t;
+  t.year = 1995;
+  t.month = 7;
+  t.day = 1;
+  t.hour = 8;
+  t.minute = 56;
+  t.second = 43;
+  t.weekday = 6;
+  EXPECT_EQ(FullDateText(t), "Sat Jul 01 08:56:43 1995");
+  t.year = 2026;
+  t.month = 12;
+  t.day = 13;
+  t.hour = 23;
+  t.minute = 5;
+  t.second = 9;
+  t.weekday = 0;
+  EXPECT_EQ(FullDateText(t), "Sun Dec 13 23:05:09 2026");
+}
+
 TEST(TicksTest, CountFromMidnight) {
   LocalTime t;
   EXPECT_EQ(TicksSinceMidnight(t), 0u);

@@ -105,6 +105,11 @@ std::string FormatDateText(const LocalTime& t) {
 
 std::string DateText() { return FormatDateText(LocalNow()); }
 
+std::string FullDateText(const LocalTime& t) {
+  return Format("%s %s %02d %02d:%02d:%02d %d", DayAbbreviation(t.weekday),
+                MonthAbbreviation(t.month), t.day, t.hour, t.minute, t.second, t.year);
+}
+
 void SetQuiet(bool quiet) { g_quiet = quiet; }
 bool IsQuiet() { return g_quiet; }
 

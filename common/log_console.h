@@ -44,6 +44,10 @@ void FlushConsole();
 std::string DateText();
 std::string FormatDateText(const LocalTime& t);
 
+// A time as "Www Mmm DD hh:mm:ss yyyy" with English names ("Sat Jul 01
+// 08:56:43 1995"): the time line of returned mail and of the analysis report.
+std::string FullDateText(const LocalTime& t);
+
 // meshcalc's quiet flag: progress lines are not shown while it is set.
 void SetQuiet(bool quiet);
 bool IsQuiet();

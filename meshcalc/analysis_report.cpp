@@ -17,12 +17,6 @@ constexpr int32_t kTicksPerDay = 1572480;
 // FBACKHDR.NET is copied only when it is smaller than this.
 constexpr int64_t kFeedbackHeaderLimit = 4096;
 
-// "Www Mmm DD hh:mm:ss yyyy", with English names.
-std::string DateLine(const LocalTime& t) {
-  return Format("%s %s %02d %02d:%02d:%02d %d", DayAbbreviation(t.weekday),
-                MonthAbbreviation(t.month), t.day, t.hour, t.minute, t.second, t.year);
-}
-
 void AppendHeading(const ReportContext& context, const ReportPlaces& places,
                    const ReportMoment& moment, ReportBuffer* buffer) {
   AppendReportText(buffer, places.network_name);
@@ -30,7 +24,7 @@ void AppendHeading(const ReportContext& context, const ReportPlaces& places,
   AppendReportText(buffer, FormatDateText(moment.now));
   AppendReportNul(buffer);
   AppendReportText(buffer, Format("%s @%u\r\n", places.network_name.c_str(), context.this_system));
-  AppendReportText(buffer, DateLine(moment.now));
+  AppendReportText(buffer, FullDateText(moment.now));
   AppendReportText(buffer, "\r\nRE: ");
   AppendReportText(buffer, Format("net%u analysis from system @%u:\r\n\r\n", context.status_version,
                                   context.this_system));

@@ -14,6 +14,7 @@
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/net_message.h"
+#include "common/testing/installation.h"
 #include "mailsort/core/mailsort_startup.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/email_delivery.h"
@@ -22,25 +23,7 @@
 
 namespace {
 
-struct Message {
-  NetMessageHeader header;
-  std::string body;
-};
-
-std::vector<Message> ReadPacket(const std::string& bytes) {
-  std::vector<Message> out;
-  size_t offset = 0;
-  while (offset + kHeaderSize <= bytes.size()) {
-    Message m;
-    m.header = DecodeHeader(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
-    const size_t body = offset + kHeaderSize + 2u * m.header.list_count;
-    if (body + m.header.length > bytes.size()) break;
-    m.body = bytes.substr(body, m.header.length);
-    out.push_back(std::move(m));
-    offset = body + m.header.length;
-  }
-  return out;
-}
+using Message = testing_support::PacketMessage;
 
 // Returns false when the run must end (NAMES.LST missing).
 bool Deliver(Message* m) {
@@ -85,7 +68,7 @@ int main(int argc, char** argv) {
     ConsoleWrite(Format("\n%s NOT FOUND.\n", packet_path.c_str()));
     return 0;
   }
-  std::vector<Message> messages = ReadPacket(*packet);
+  std::vector<Message> messages = testing_support::ParsePacket(*packet);
 
   using Clock = std::chrono::steady_clock;
   const size_t tenth = messages.size() >= 10 ? messages.size() / 10 : 1;

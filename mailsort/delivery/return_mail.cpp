@@ -38,11 +38,6 @@ QuotedParts SplitUndelivered(const std::string& body) {
   return parts;
 }
 
-std::string TimeText(const LocalTime& t) {
-  return Format("%s %s %02d %02d:%02d:%02d %d", DayAbbreviation(t.weekday),
-                MonthAbbreviation(t.month), t.day, t.hour, t.minute, t.second, t.year);
-}
-
 std::optional<std::string> BuildReturnBody(const NetMessageHeader& header,
                                            const std::string& body,
                                            const std::optional<std::string>& recipient,
@@ -65,7 +60,7 @@ std::optional<std::string> BuildReturnBody(const NetMessageHeader& header,
   out += Format("Your mail to %s", r.c_str());
   out += '\0';
   out += Format("%s #1 @%u\r\n", run.sysop_name.c_str(), run.this_system);
-  out += TimeText(now) + "\r\n";
+  out += FullDateText(now) + "\r\n";
   out += Format("\r\nThere is no %s on this system.\r\n", r.c_str());
   out += "\r\nYour undelivered mail is:\r\n\r\n";
   if (parts.title) out += "Title: " + *parts.title + "\r\n";

@@ -27,9 +27,6 @@ struct QuotedParts {
 // characters (an LF after the CR is skipped).
 QuotedParts SplitUndelivered(const std::string& body);
 
-// "Sat Jul 01 08:56:43 1995".
-std::string TimeText(const LocalTime& t);
-
 // The body of the return message for the undelivered header and body;
 // recipient is the name the mail was addressed to (an empty name stays
 // empty: "Your mail to  @1"), or none for "#user @system" from the header. Returns nothing when no return can be made (a

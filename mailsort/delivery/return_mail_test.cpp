@@ -33,10 +33,6 @@ const std::string kHead = "\r\nYour undelivered mail is:\r\n\r\n";
 
 using ReturnMailTest = DeliveryTest;
 
-TEST(TimeTextTest, DayMonthZeroPaddedDayTimeYear) {
-  EXPECT_EQ(TimeText(Moment()), "Sat Jul 01 08:56:43 1995");
-}
-
 TEST_F(ReturnMailTest, BodyQuotesTheUndeliveredMessage) {
   const std::string body = "Hello\0JOE #3 @40\r\nFri Jun 30 1995\r\nthe text\x1A"s;
   const auto out = BuildReturnBody(Undelivered(), body, std::nullopt, Moment());

@@ -10,6 +10,7 @@
 namespace {
 
 using model_testing::Callout;
+using model_testing::Slot;
 using model_testing::Connect;
 using model_testing::SetConnections;
 using model_testing::Node;
@@ -103,16 +104,6 @@ TEST_P(LookupTest, ConnectAndCalloutLookupsPickTheirEnd) {
   EXPECT_EQ(FindCalloutIndex(&model, 9), 2);
   EXPECT_EQ(FindCalloutIndex(&model, 8), 1);
   EXPECT_EQ(FindCalloutIndex(&model, 1), -1);
-}
-
-PartListSlot Slot(std::vector<std::vector<uint16_t>> entries) {
-  PartListSlot slot;
-  for (const auto& numbers : entries) {
-    slot.entries.push_back(static_cast<uint32_t>(slot.words.size()));
-    slot.words.push_back(static_cast<uint16_t>(numbers.size() + 1));
-    slot.words.insert(slot.words.end(), numbers.begin(), numbers.end());
-  }
-  return slot;
 }
 
 TEST_P(LookupTest, PartListsEnumerateSlotBySlotEntryByEntry) {

@@ -75,6 +75,18 @@ inline void SetConnections(NetworkModel* model, const std::vector<ConnectLinks>&
   InvalidateLookups(model);
 }
 
+// A part list slot holding entries in order, each a system followed by the
+// systems it lists.
+inline PartListSlot Slot(const std::vector<std::vector<uint16_t>>& entries) {
+  PartListSlot slot;
+  for (const auto& numbers : entries) {
+    slot.entries.push_back(static_cast<uint32_t>(slot.words.size()));
+    slot.words.push_back(static_cast<uint16_t>(numbers.size() + 1));
+    slot.words.insert(slot.words.end(), numbers.begin(), numbers.end());
+  }
+  return slot;
+}
+
 inline CalloutEntry Callout(uint16_t system, uint16_t flags = 0) {
   CalloutEntry c;
   c.system = system;

@@ -9,6 +9,7 @@
 namespace {
 
 using model_testing::Callout;
+using model_testing::Slot;
 using model_testing::Connect;
 using model_testing::SetConnections;
 using model_testing::Node;
@@ -119,16 +120,6 @@ TEST(CostRoutingTest, PassesShowProgressOnlyWhenSeedingImproved) {
   SetQuiet(true);
   EXPECT_NE(shown.find("Analyzing Pass 1..."), std::string::npos);
   EXPECT_EQ(shown.find("Analyzing Pass 2"), std::string::npos);
-}
-
-PartListSlot Slot(std::vector<std::vector<uint16_t>> entries) {
-  PartListSlot slot;
-  for (const auto& numbers : entries) {
-    slot.entries.push_back(static_cast<uint32_t>(slot.words.size()));
-    slot.words.push_back(static_cast<uint16_t>(numbers.size() + 1));
-    slot.words.insert(slot.words.end(), numbers.begin(), numbers.end());
-  }
-  return slot;
 }
 
 TEST(HopRoutingTest, RouteThroughAPlusSystemWins) {
