@@ -96,7 +96,7 @@ void SendSubResponse(const NetMessageHeader& request, uint16_t main_type, int co
   if (sub >= 0) body += " (" + SubName(static_cast<uint32_t>(sub)) + ")";
   body.push_back('\0');
   body += Format("%s #1 @%u\r\n", run.sysop_name.c_str(), run.this_system);
-  body += TimeText(ToLocalTime(now)) + "\r\n";
+  body += FullDateText(ToLocalTime(now)) + "\r\n";
   body += text + "\r\n\r\n";
 
   std::string attachment;
