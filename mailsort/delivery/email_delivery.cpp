@@ -81,6 +81,15 @@ IndexWrite AppendToIndex(const std::string& path, const uint8_t* record, size_t 
   return result;
 }
 
+// The cause of a return or a forwarded message that could not be appended
+// to the spool packet of network index (default: the one being processed).
+std::string SpoolNotWritten(int network = -1) {
+  const RunValues& run = CurrentRun();
+  const std::string& directory =
+      network < 0 ? run.network_directory : run.networks[network].net_directory;
+  return SpoolPacketName(directory, run.instance) + " cannot be written";
+}
+
 std::string UsersPath() { return UserListName(CurrentRun().data_directory); }
 
 std::string UpperCased(std::string text) {
@@ -106,7 +115,7 @@ DispatchResult DeliverMailNamed(uint16_t user, const NetMessageHeader& header,
   // the user does not exist; one that cannot be read now says nothing.
   if (read == UserRead::kUnreadable) return NotNow(arrived, UsersPath() + " cannot be read");
   if (read == UserRead::kMissing || (UserDeleted() && user != 1)) {
-    ReturnMail(header, *body);
+    if (!ReturnMail(header, *body)) return NotNow(arrived, SpoolNotWritten());
     ErrorLine(header, kUnknownRecipient, refusal_name);
     return DispatchResult::kRefused;
   }
@@ -213,8 +222,10 @@ DispatchResult DeliverMailByName(const NetMessageHeader& original, std::string* 
     header.to_system = address.system;
     header.length = header.length >= nul + 1 ? header.length - static_cast<uint32_t>(nul + 1) : 0;
     header.main_type = address.name.empty() ? 2 : 7;
-    ForwardToNetwork(header, text, address.network, address.name, nullptr,
-                     CurrentRun().network_index);
+    if (!ForwardToNetwork(header, text, address.network, address.name, nullptr,
+                          CurrentRun().network_index)) {
+      return NotNow(original, SpoolNotWritten(address.network));
+    }
     return DispatchResult::kDone;
   }
   // A name that begins with a number (leading zeros included) other than 0
@@ -227,7 +238,7 @@ DispatchResult DeliverMailByName(const NetMessageHeader& original, std::string* 
     }
   }
   // The return names the recipient as addressed, an empty name included.
-  ReturnMail(header, text, upper);
+  if (!ReturnMail(header, text, upper)) return NotNow(original, SpoolNotWritten());
   ErrorLine(header, kUnknownRecipient, upper);
   return DispatchResult::kRefused;
 }

@@ -72,12 +72,12 @@ std::optional<std::string> BuildReturnBody(const NetMessageHeader& header,
   return out;
 }
 
-void ReturnMail(const NetMessageHeader& header, const std::string& body,
+bool ReturnMail(const NetMessageHeader& header, const std::string& body,
                 const std::optional<std::string>& recipient) {
   const int64_t now = NowSeconds();
   const std::optional<std::string> text =
       BuildReturnBody(header, body, recipient, ToLocalTime(now));
-  if (!text) return;
+  if (!text) return true;
   NetMessageHeader out;
   out.to_system = header.from_system;
   out.to_user = header.from_user;
@@ -86,5 +86,5 @@ void ReturnMail(const NetMessageHeader& header, const std::string& body,
   out.main_type = header.from_user == 0 ? 7 : 2;
   out.timestamp = static_cast<uint32_t>(now);
   out.length = static_cast<uint32_t>(text->size());
-  SendMessage(&out, nullptr, reinterpret_cast<const uint8_t*>(text->data()), nullptr);
+  return SendMessage(&out, nullptr, reinterpret_cast<const uint8_t*>(text->data()), nullptr);
 }

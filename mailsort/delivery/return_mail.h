@@ -38,8 +38,10 @@ std::optional<std::string> BuildReturnBody(const NetMessageHeader& header,
 
 // Builds the return message and sends it through SendMessage: to the
 // undelivered message's sender, from #1 of this system, main type 2 (7,
-// addressed by the sender line, when the sender is user 0).
-void ReturnMail(const NetMessageHeader& header, const std::string& body,
+// addressed by the sender line, when the sender is user 0). Returns false
+// when the return could not be written to the spool packet (nothing of it is
+// left there); true when it was, or when no return can be made.
+bool ReturnMail(const NetMessageHeader& header, const std::string& body,
                 const std::optional<std::string>& recipient = std::nullopt);
 
 #endif  // NETMAIL_MAILSORT_DELIVERY_RETURN_MAIL_H_

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/platform_files.h"
 #include "mailsort/delivery/block_file.h"
 #include "mailsort/delivery/delivery_fixture.h"
@@ -179,6 +180,36 @@ TEST_F(LeftForNextRunTest, UnreadableUserFileLeavesNoticesAndMailByNameToo) {
   EXPECT_EQ(EmailIndex().size(), 2u);
   EXPECT_EQ(UserRecord(2)[kWaitingMail], 2);
   EXPECT_EQ(ReadData("SMW.DAT").size(), kNoticeRecordSize);
+}
+
+// A return or a forwarded message that cannot be appended to its spool
+// packet leaves the mail, without the refusal line, until a run can send it.
+TEST_F(LeftForNextRunTest, ReturnsAndForwardsThatCannotBeSentStay) {
+  MakeBoard(2, 5);
+  board->networks[1].net_name = "OTHERNET";
+  board->networks[1].net_system = 77;
+  board->WriteNetworks();
+  const std::string spools[] = {SpoolPacketName(board->NetDir(0), 1),
+                                SpoolPacketName(board->NetDir(1), 1)};
+  for (const std::string& spool : spools) ASSERT_TRUE(PlatformMakeDirectory(spool));
+  Run({Mail(77, "Lost", "text"), MailByName("#5@1234.othernet", "Across"),
+       MailByName("Jane Doe", "Hi")});
+  EXPECT_EQ(LocalTypes(), (std::vector<uint16_t>{2, 7, 7}));
+  EXPECT_EQ(LogBody(*board),
+            (std::vector<std::string>{
+                "! Left type 2/0 from #3 @40 for the next run: " + spools[0] + " cannot be written",
+                "! Left type 7/0 from #3 @40 for the next run: " + spools[1] + " cannot be written",
+                "! Left type 7/0 from #3 @40 for the next run: " + spools[0] + " cannot be written",
+                "! 3 message(s) left in LOCAL.NET for the next run"}));
+
+  for (const std::string& spool : spools) PlatformRemoveTree(spool);
+  PlatformDelete(board->log_dir + "NETDAT0.LOG");
+  RunMailsort(*board);
+  EXPECT_FALSE(PathExists(LocalNetPath(*board)));
+  EXPECT_EQ(LogBody(*board), (std::vector<std::string>{"1 Unknown user #77 from #3 @40",
+                                                      "1 Unknown user 'JANE DOE' from #3 @40"}));
+  EXPECT_EQ(ParsePacket(ReadWholeFile(board->NetDir(0) + "P1-2-0.NET")).size(), 2u);
+  EXPECT_EQ(ParsePacket(ReadWholeFile(board->NetDir(1) + "P1-2-0.NET")).size(), 1u);
 }
 
 TEST_F(LeftForNextRunTest, MailToAnEmptyNameIsReturnedToThatName) {
