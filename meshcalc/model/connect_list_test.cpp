@@ -122,9 +122,14 @@ void ExpectSameTable(const NetworkModel& a, const NetworkModel& b, const std::st
   ASSERT_EQ(a.connect_table.size(), b.connect_table.size()) << text;
   EXPECT_EQ(a.connect_neighbors, b.connect_neighbors) << text;
   ASSERT_EQ(a.connect_costs.size(), b.connect_costs.size()) << text;
-  EXPECT_EQ(0, std::memcmp(a.connect_costs.data(), b.connect_costs.data(),
-                           a.connect_costs.size() * sizeof(float)))
-      << text;
+  // Bit for bit: costs compared as their bytes.
+  for (size_t k = 0; k < a.connect_costs.size(); ++k) {
+    uint32_t bits_a;
+    uint32_t bits_b;
+    std::memcpy(&bits_a, &a.connect_costs[k], sizeof bits_a);
+    std::memcpy(&bits_b, &b.connect_costs[k], sizeof bits_b);
+    ASSERT_EQ(bits_a, bits_b) << "cost " << k << " of " << text;
+  }
   for (size_t i = 0; i < a.connect_table.size(); ++i) {
     EXPECT_EQ(a.connect_table[i].system, b.connect_table[i].system) << text;
     ASSERT_EQ(a.connect_table[i].neighbors.size(), b.connect_table[i].neighbors.size()) << text;
