@@ -35,22 +35,22 @@ uint32_t MessageSpan(const NetMessageHeader& h) {
   return kHeaderSize + 2u * h.list_count + h.length;
 }
 
-bool ReadHeaderAt(int handle, uint32_t offset, NetMessageHeader* header) {
+bool ReadHeaderAt(int handle, uint64_t offset, NetMessageHeader* header) {
   uint8_t bytes[kHeaderSize];
-  if (PlatformSeek(handle, offset, 0) < 0) return false;
+  if (PlatformSeek(handle, static_cast<int64_t>(offset), 0) < 0) return false;
   if (PlatformRead(handle, bytes, kHeaderSize) != kHeaderSize) return false;
   *header = DecodeHeader(bytes);
   return true;
 }
 
-bool WriteHeaderAt(int handle, uint32_t offset, const NetMessageHeader& header) {
+bool WriteHeaderAt(int handle, uint64_t offset, const NetMessageHeader& header) {
   uint8_t bytes[kHeaderSize];
   EncodeHeader(header, bytes);
-  if (PlatformSeek(handle, offset, 0) < 0) return false;
+  if (PlatformSeek(handle, static_cast<int64_t>(offset), 0) < 0) return false;
   return PlatformWrite(handle, bytes, kHeaderSize) == kHeaderSize;
 }
 
-bool MarkProcessed(int handle, uint32_t offset, NetMessageHeader header) {
+bool MarkProcessed(int handle, uint64_t offset, NetMessageHeader header) {
   header.main_type = kProcessedType;
   return WriteHeaderAt(handle, offset, header);
 }

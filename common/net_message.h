@@ -50,12 +50,12 @@ void EncodeHeader(const NetMessageHeader& header, uint8_t* bytes);
 uint32_t MessageSpan(const NetMessageHeader& header);
 
 // Reads the header at offset of an open packet. Returns false on a short read.
-bool ReadHeaderAt(int handle, uint32_t offset, NetMessageHeader* header);
+bool ReadHeaderAt(int handle, uint64_t offset, NetMessageHeader* header);
 
 // Writes the header's 24 bytes at offset. Returns false on a short write.
-bool WriteHeaderAt(int handle, uint32_t offset, const NetMessageHeader& header);
+bool WriteHeaderAt(int handle, uint64_t offset, const NetMessageHeader& header);
 
 // Writes header (as read) back at offset with main_type 0xFFFF.
-bool MarkProcessed(int handle, uint32_t offset, NetMessageHeader header);
+bool MarkProcessed(int handle, uint64_t offset, NetMessageHeader header);
 
 #endif  // NETMAIL_COMMON_NET_MESSAGE_H_

@@ -42,6 +42,15 @@ uint64_t FileLength(int handle) {
 
 }  // namespace
 
+bool RefuseOversizedPacket(int handle) {
+  const uint64_t length = FileLength(handle);
+  if (length <= kLargestPacketLength) return false;
+  const unsigned long long shown = length;
+  ConsoleWrite(Format("LOCAL.NET too large (%llu bytes); left as it is.\n", shown));
+  LogLine(Format("! LOCAL.NET too large (%llu bytes); left as it is.\r\n", shown));
+  return true;
+}
+
 FirstPassResult FirstPass(int handle, DispatchState* state) {
   FirstPassResult result;
   uint64_t length = FileLength(handle);
@@ -72,7 +81,7 @@ FirstPassResult FirstPass(int handle, DispatchState* state) {
     // header that is not whole) is damaged only there: replacing that
     // message keeps the intact one before it.
     const uint64_t repair_at = (plausible || !whole) ? o : previous_offset;
-    const bool repaired = RecoverPacket(handle, static_cast<uint32_t>(repair_at));
+    const bool repaired = RecoverPacket(handle, repair_at);
     length = FileLength(handle);
     offset = repaired ? repair_at : length + 1;
   }

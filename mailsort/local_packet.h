@@ -16,6 +16,16 @@
 
 #include "mailsort/dispatcher.h"
 
+// The longest packet that is walked. A longer one (4 GiB or more) is left
+// as it is for the sysop: a repair's filler could not state a length past
+// 32 bits.
+inline constexpr uint64_t kLargestPacketLength = 0xFFFFFFFFull;
+
+// True when the open packet is longer than kLargestPacketLength allows;
+// prints "LOCAL.NET too large (%llu bytes); left as it is.\n" and logs the
+// same text as a "!" line.
+bool RefuseOversizedPacket(int handle);
+
 struct FirstPassResult {
   bool ended_exactly = true;  // the walk landed on the end of the file
   uint32_t header_reads = 0;  // headers read (one small read each)

@@ -37,6 +37,10 @@ bool ProcessLocalPacket(const RunValues& run) {
 
   LogLine(Format("#mailsort.exe: net%u (%s, %s) [%s]\r\n", kVersion, BuildDate().c_str(),
                  BuildTime().c_str(), run.network_name.c_str()));
+  if (RefuseOversizedPacket(handle)) {
+    CloseFile(handle);
+    return true;
+  }
   DispatchState state;
   FirstPass(handle, &state);
   const SecondPassEnd end = SecondPass(handle, &state);

@@ -6,7 +6,10 @@
 // the message at the repair offset with a filler header (systems and users
 // 1, main_type 0xFFFF, minor 0, no list, timestamp now, method 0) whose
 // length steps exactly over the damaged bytes up to the next plausible
-// header, or to the end of the file when none is found. The packet is a
+// header, or to the end of the file when none is found. A plausible header
+// found by the scan is taken only when the chain holds past it: the message
+// it introduces ends exactly at the end of the file or where another
+// plausible header stands; otherwise the scan goes on. The packet is a
 // valid chain again; the skipped bytes are lost and reported on the console
 // and in the log.
 #ifndef NETMAIL_MAILSORT_PACKET_RECOVERY_H_
@@ -25,9 +28,9 @@ inline constexpr uint32_t kRecoveryWindow = 49152;
 bool IsHeaderValid(const NetMessageHeader& header);
 
 // Writes a filler over the header at repair_offset of the open packet (see
-// above). Prints "  Attempting recovery @%ld..." and the outcome text, logs
+// above). Prints "  Attempting recovery @%lld..." and the outcome text, logs
 // the "!" line. Returns false, having changed nothing, when the scan window
 // cannot be held.
-bool RecoverPacket(int handle, uint32_t repair_offset);
+bool RecoverPacket(int handle, uint64_t repair_offset);
 
 #endif  // NETMAIL_MAILSORT_PACKET_RECOVERY_H_

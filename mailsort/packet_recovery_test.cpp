@@ -76,10 +76,39 @@ TEST_F(RecoverPacketTest, OutcomesOfTheScan) {
       {"damage longer than the window", first + std::string(kRecoveryWindow + 10, '\xFF') + intact,
        static_cast<uint32_t>(kRecoveryWindow + 10 + intact.size()),
        "! Recovered local net packet by skipping last 49209 bytes.\r\n"},
+      // A header whose message would run past the end is not taken; nothing
+      // else is found.
       {"found message runs past the end",
        first + std::string(50, '\xFF') + intact.substr(0, intact.size() - 1),
        static_cast<uint32_t>(50 + intact.size() - 1),
-       "! Recovered local net packet by skipping 96 bytes.\r\n"},
+       "! Recovered local net packet by skipping last 96 bytes.\r\n"},
+      // Zero bytes just before the intact header, read together with that
+      // header's first fields, make a plausible header whose message ends
+      // inside the intact one: it is passed over.
+      {"false header before the intact one",
+       first + std::string(100, '\xFF') + std::string(8, '\0') + intact, 108,
+       "! Recovered local net packet by skipping 108 bytes.\r\n"},
+      // Body text ending right before the next header, read with the first
+      // fields of that header, passes the test too (this system's number,
+      // 1 here, reads as a main type).
+      {"false header of body text and the next header",
+       first + "the rest of a body whose header was lost, 50 bytes" + intact, 50,
+       "! Recovered local net packet by skipping 50 bytes.\r\n"},
+      // Zero bytes before a real message from system 20 with a 32-byte body
+      // read as a header whose message (24 + 2 x 20 bytes) steps exactly over
+      // the real one onto the intact message: the chain holds past it, but
+      // it covers the real message, so the scan goes on to that one.
+      {"false header that steps over a real message",
+       first + std::string(30, '\xFF') + std::string(8, '\0') +
+           BuildPacket({MakeMessage(2, 0, std::string(32, 'r'), 1, 20, 1)}) + intact,
+       38, "! Recovered local net packet by skipping 38 bytes.\r\n"},
+      // A plausible header whose message ends where no plausible header
+      // stands is passed over even when a later one is not found.
+      {"chain broken past every candidate",
+       first + std::string(60, '\xFF') + BuildPacket({MakeMessage(2, 0, "abc")}) +
+           std::string(30, '\xFF'),
+       static_cast<uint32_t>(60 + 24 + 3 + 30),
+       "! Recovered local net packet by skipping last 117 bytes.\r\n"},
   };
   for (const Case& c : cases) {
     bool ok = false;
