@@ -27,8 +27,10 @@ TEST_F(DamagedPacketE2eTest, ZeroedHeaderLosesOnlyItsMessageAndTheOneBefore) {
   for (int n = 1; n <= kMails; ++n) {
     if (n == kDamaged) damaged_at = packet.size();
     const std::string text = "Mail number " + std::to_string(n) + " for tonight.\r\n";
+    // A sender of its own for each, so that none is held back as too much mail.
     PacketMessage m = MakeMessage(2, 0, MailBody("Mail " + std::to_string(n), "JOE #3 @40", text),
-                                  static_cast<uint16_t>(1 + n % 5), 40, 3);
+                                  static_cast<uint16_t>(1 + n % 5), 40,
+                                  static_cast<uint16_t>(100 + n));
     packet += BuildPacket({m});
   }
   packet.replace(damaged_at, 24, std::string(24, '\0'));
