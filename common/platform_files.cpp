@@ -224,6 +224,8 @@ int64_t PlatformLength(int handle) {
   return st.st_size;
 }
 
+bool PlatformFlushToDisk(int handle) { return handle >= 1 && ::fsync(handle - 1) == 0; }
+
 bool PlatformTruncate(int handle, int64_t length) {
   return handle >= 1 && ::ftruncate(handle - 1, length) == 0;
 }

@@ -54,6 +54,10 @@ int64_t PlatformSeek(int handle, int64_t offset, int whence);
 // Length of the open file, or -1.
 int64_t PlatformLength(int handle);
 
+// Makes the written content of the open file durable (fsync). Returns true on
+// success.
+bool PlatformFlushToDisk(int handle);
+
 // Cuts or extends the open file to length. Returns true on success.
 bool PlatformTruncate(int handle, int64_t length);
 

@@ -33,9 +33,11 @@ void RunPendingExternalPrograms(const RunValues& run) {
   std::vector<ExternalProgram>& programs = CurrentMailsort().external_programs;
   for (size_t i = 0; i < programs.size(); ++i) {
     const ExternalProgram& program = programs[i];
-    if (!program.pending) continue;
     const std::string path = ExternalProgramSpoolName(run.network_directory,
                                                        static_cast<unsigned>(i));
+    // A spool file left by a run that stopped before this point still goes
+    // to its program.
+    if (!program.pending && !PlatformFileExists(path)) continue;
     RunProgram(Format("%s %s .%u", program.name.c_str(), path.c_str(),
                       static_cast<unsigned>(run.network_index)),
                0);

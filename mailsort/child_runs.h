@@ -15,9 +15,10 @@ std::vector<std::string> TextLines(const std::string& text);
 // network directory, in order; results are not checked.
 void RunPreprocessors(const RunValues& run);
 
-// For every external program with its pending flag set, in table order:
-// runs "<name> <network directory>TEMP<i>.NET .<network index>" and deletes
-// the TEMP file. Results are not checked.
+// For every external program with its pending flag set or its TEMP file
+// present (left by a run that was stopped), in table order: runs
+// "<name> <network directory>TEMP<i>.NET .<network index>" and deletes the
+// TEMP file. Results are not checked.
 void RunPendingExternalPrograms(const RunValues& run);
 
 // Gives the spool packet of this instance in every network's directory its

@@ -5,6 +5,11 @@
 #include "mailsort/subs/post_admission.h"
 #include "mailsort/subs/sub_requests.h"
 #include "mailsort/subs/subs_info.h"
+#include "mailsort/updates/external_types.h"
+#include "mailsort/updates/linktool.h"
+#include "mailsort/updates/list_parts.h"
+#include "mailsort/updates/net_update.h"
+#include "mailsort/updates/subs_info_response.h"
 #include "common/run_values.h"
 
 DispatchResult LeaveForLaterHandler(const NetMessageHeader&) { return DispatchResult::kNotNow; }
@@ -27,16 +32,17 @@ DispatchResult HandlePost(NetMessageHeader* header, std::string* body,
   return AdmitPost(*header, *body, sub_type_text);
 }
 
-DispatchResult HandleNetUpdate(NetMessageHeader* header, std::string*) {
-  return LeaveForLaterHandler(*header);
+DispatchResult HandleNetUpdate(NetMessageHeader* header, std::string* body) {
+  return ReceiveNetUpdate(*header, *body);
 }
 
-DispatchResult HandleLinktool(NetMessageHeader* header, std::string*) {
-  return LeaveForLaterHandler(*header);
+DispatchResult HandleLinktool(NetMessageHeader* header, std::string* body) {
+  return ReceiveLinktool(*header, *body);
 }
 
-DispatchResult HandleListFile(NetMessageHeader* header, std::string*) {
-  return LeaveForLaterHandler(*header);
+DispatchResult HandleListFile(NetMessageHeader* header, std::string* body) {
+  if (header->main_type == 9) return ReceiveSubList(*header, *body);
+  return ReceiveListPart(*header, *body);
 }
 
 DispatchResult HandleSubRequestMessage(NetMessageHeader* header, std::string* body,
@@ -48,12 +54,21 @@ DispatchResult HandleSubRequestMessage(NetMessageHeader* header, std::string* bo
   return HandleSubRequest(*header, *body, sub_type_text, sub, entry, list_path);
 }
 
-DispatchResult HandleSubsInfo(NetMessageHeader* header, std::string*) {
-  if (header->minor_type != 0) return LeaveForLaterHandler(*header);
+DispatchResult HandleSubsInfo(NetMessageHeader* header, std::string* body) {
+  if (header->minor_type == 1) return HandleSubsInfoResponse(header, body);
+  return HandleSubsInfoRequest(header, body);
+}
+
+DispatchResult HandleSubsInfoRequest(NetMessageHeader* header, std::string*) {
   SendSubsInfo(*header);
   return DispatchResult::kDone;
 }
 
-DispatchResult HandleExternalType(NetMessageHeader* header, std::string*) {
-  return LeaveForLaterHandler(*header);
+DispatchResult HandleSubsInfoResponse(NetMessageHeader* header, std::string* body) {
+  return ReceiveSubsInfoResponse(*header, *body);
+}
+
+DispatchResult HandleExternalType(NetMessageHeader* header, std::string* body) {
+  if (header->main_type == 6) return SpoolExternalType(*header, *body);
+  return SpoolNewExternalType(*header, *body);
 }

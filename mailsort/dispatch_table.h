@@ -47,8 +47,11 @@ DispatchResult HandleListFile(NetMessageHeader* header, std::string* body);
 DispatchResult HandleSubRequestMessage(NetMessageHeader* header, std::string* body,
                                        const std::string& sub_type_text);
 
-// Subs information request (20/0) and response (20/1).
+// Subs information (main type 20, minor 0 or 1): the request goes to
+// HandleSubsInfoRequest, the response to HandleSubsInfoResponse.
 DispatchResult HandleSubsInfo(NetMessageHeader* header, std::string* body);
+DispatchResult HandleSubsInfoRequest(NetMessageHeader* header, std::string* body);
+DispatchResult HandleSubsInfoResponse(NetMessageHeader* header, std::string* body);
 
 // External types (6) and new external types (27).
 DispatchResult HandleExternalType(NetMessageHeader* header, std::string* body);

@@ -1,0 +1,43 @@
+#include "mailsort/updates/linktool.h"
+
+#include "common/byte_order.h"
+#include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
+#include "mailsort/core/not_now.h"
+#include "mailsort/updates/received_writes.h"
+
+namespace {
+
+constexpr uint16_t kAccepted = 0x8000;
+constexpr uint16_t kDropUndecodedUpdates = 0x0001;
+
+}  // namespace
+
+std::string LinktoolFileName(uint16_t flags, const NetMessageHeader& h) {
+  const uint16_t m = h.minor_type;
+  const bool update = m % 2 == 0;
+  if ((flags & kAccepted) == 0) return "";
+  if (h.method == 0 && update && (flags & kDropUndecodedUpdates) != 0) return "";
+  if (m >= 4) return "LINKTOOL.DAT";
+  if (h.method != 1 && update) return "";
+  return std::string((m & 2) != 0 ? "CONNECT" : "BBSLIST") + ((m & 1) != 0 ? ".REQ" : ".UPD");
+}
+
+DispatchResult ReceiveLinktool(const NetMessageHeader& header, const std::string& body) {
+  const uint16_t flags = GetU16(CurrentMailsort().status.data() + kStatusLinktoolFlags);
+  const std::string name = LinktoolFileName(flags, header);
+  if (name.empty()) return DispatchResult::kDone;
+  std::string content;
+  if (header.minor_type >= 4) {
+    // The header as held now: its length is the decoded one, its list count
+    // is kept although no list follows.
+    uint8_t bytes[kHeaderSize];
+    EncodeHeader(header, bytes);
+    content.assign(reinterpret_cast<const char*>(bytes), kHeaderSize);
+  }
+  content += body;
+  const std::string path = CurrentRun().network_directory + name;
+  const WriteOutcome outcome = ReplaceFileContent(path, content);
+  if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
+  return DispatchResult::kDone;
+}

@@ -1,0 +1,128 @@
+#include "mailsort/updates/list_parts.h"
+
+#include "common/log_console.h"
+#include "common/outbound.h"
+#include "common/platform_clock.h"
+#include "common/file_routines.h"
+#include "common/run_values.h"
+#include "mailsort/core/not_now.h"
+#include "mailsort/core/refusal_log.h"
+#include "mailsort/updates/received_writes.h"
+#include "mailsort/updates/update_stamps.h"
+
+namespace {
+
+constexpr uint16_t kSystemListPart = 11;
+constexpr uint16_t kLettered = 0x100;  // parts 0x101..0x1FF: A<xx> names
+constexpr uint16_t kDeltas = 0x200;    // system list deltas from here
+
+FileStamp g_saved_list_time;
+
+const char* ListName(uint16_t main_type) {
+  return main_type == kSystemListPart ? "BBSLIST" : "CONNECT";
+}
+
+// Parts come with the method-1 decoder, or with the decoder 0x100 + part
+// number of their own (system list parts up to 0x2FF, connection list parts
+// up to 0x1FF).
+bool MethodFits(const NetMessageHeader& h) {
+  if (h.method == 1) return true;
+  const uint16_t low = h.minor_type & 0xFF;
+  const uint16_t limit = h.main_type == kSystemListPart ? 0x300 : 0x200;
+  return low != 0 && h.minor_type < limit && h.method == 0x100 + low;
+}
+
+}  // namespace
+
+FileStamp SavedListTime() { return g_saved_list_time; }
+void ResetSavedListTime() { g_saved_list_time = FileStamp{}; }
+
+std::string ListPartFileName(uint16_t main_type, uint16_t m) {
+  if (m > kLettered && m < kDeltas) {
+    return Format("%s.A%02X", ListName(main_type), static_cast<unsigned>(m - kLettered));
+  }
+  return Format("%s.%d", ListName(main_type), static_cast<int>(m));
+}
+
+DispatchResult ReceiveSubList(const NetMessageHeader& header, const std::string& body) {
+  if (header.timestamp % kSubListCheckModulus != 0) return DispatchResult::kDone;
+  const std::string name = header.minor_type == 0 || header.minor_type >= 999
+                               ? std::string("SUBS.LST")
+                               : Format("SUBS.%d", static_cast<int>(header.minor_type));
+  const std::string path = CurrentRun().network_directory + name;
+  const WriteOutcome outcome = ReplaceFileContent(path, body);
+  if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
+  LogLine("+Got " + name + "\r\n");
+  return DispatchResult::kDone;
+}
+
+void TouchListFile(const std::string& name) {
+  const std::string path = CurrentRun().network_directory + name + ".NET";
+  const int handle = ShareOpen(path, ShareExtra::kCreate);
+  if (handle < 1) return;
+  PlatformSetStamp(path, g_saved_list_time);
+  CloseFile(handle);
+}
+
+void ReceiptNotice(const NetMessageHeader& part) {
+  const RunValues& run = CurrentRun();
+  const std::string text =
+      Format("%s.%u received on @%u.%s on %s", ListName(part.main_type),
+             static_cast<unsigned>(part.minor_type & 0xFF), static_cast<unsigned>(run.this_system),
+             run.network_name.c_str(), DateText().c_str());
+  NetMessageHeader h;
+  h.to_system = part.from_system;
+  h.to_user = part.from_user;
+  h.from_system = part.to_system;
+  h.from_user = part.to_user;
+  h.main_type = 15;
+  h.minor_type = 0;
+  h.list_count = 0;
+  h.timestamp = static_cast<uint32_t>(NowSeconds());
+  h.length = static_cast<uint32_t>(text.size());
+  h.method = 0;
+  SendMessage(&h, nullptr, reinterpret_cast<const uint8_t*>(text.data()), nullptr);
+}
+
+DispatchResult ReceiveListPart(const NetMessageHeader& header, const std::string& body) {
+  if (!MethodFits(header)) {
+    ErrorLine(header, kBadMethod);
+    return DispatchResult::kRefused;
+  }
+  const uint16_t m = header.minor_type;
+  const bool system_list = header.main_type == kSystemListPart;
+  const std::string& dir = CurrentRun().network_directory;
+  const std::string path = dir + ListPartFileName(header.main_type, m);
+  const bool delta = system_list && m >= kDeltas;
+  if (!delta && IsOutdated(path, body)) {
+    ErrorLine(header, kOutdated);
+    return DispatchResult::kRefused;
+  }
+  const WriteOutcome outcome = delta ? AppendToFile(path, body) : ReplaceFileContent(path, body);
+  if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
+  // Part 0 is the index file of a divided list; the whole list file then
+  // starts empty and the parts carry the systems.
+  const std::string whole = dir + ListName(header.main_type) + ".NET";
+  if (m == 0) {
+    const WriteOutcome emptied = ReplaceFileContent(whole, "\r\n");
+    if (emptied != WriteOutcome::kWritten) {
+      return NotNow(header, WriteFailureCause(emptied, whole));
+    }
+  }
+
+  if (m > kLettered && m < kDeltas) ReceiptNotice(header);
+  FileStamp written;
+  if (PlatformGetStamp(path, &written)) g_saved_list_time = written;
+  int32_t stamp = 0;
+  if (BodyStamp(body, &stamp)) {
+    StoreUpdateStamp(system_list ? kStatusSystemListStamp : kStatusConnectListStamp, stamp);
+  }
+  if (m != 0 && (m < kLettered || (system_list && m > kDeltas))) {
+    TouchListFile(ListName(header.main_type));
+  }
+  if (system_list && m > 0 && m < kLettered) {
+    PlatformDelete(dir + Format("BBSLIST.%d", static_cast<int>(m + kDeltas)));
+  }
+  LogLine(Format("+Got %s.%d\r\n", ListName(header.main_type), static_cast<int>(m)));
+  return DispatchResult::kDone;
+}

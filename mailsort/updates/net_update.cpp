@@ -1,0 +1,72 @@
+#include "mailsort/updates/net_update.h"
+
+#include "common/log_console.h"
+#include "common/run_values.h"
+#include "mailsort/core/not_now.h"
+#include "mailsort/core/refusal_log.h"
+#include "mailsort/updates/named_file.h"
+#include "mailsort/updates/received_writes.h"
+#include "mailsort/updates/sysop_notice.h"
+#include "mailsort/updates/update_stamps.h"
+
+namespace {
+
+enum class Mode { kReplace, kAppend };
+
+struct Update {
+  const char* file;
+  Mode mode;
+  const char* log_line;
+  const char* notice;  // nullptr: none
+};
+
+// Minors 3 to 8, in order.
+constexpr Update kPlainUpdates[] = {
+    {"SUBS.LST", Mode::kReplace, "+Got SUBS.LST\r\n", "New SUBS.LST file received"},
+    {"VARNNEWS.NET", Mode::kReplace, "+Got VARNNEWS.NET\r\n", "New VARNNEWS.NET file received"},
+    {"FBACKHDR.NET", Mode::kReplace, "+Got FBACKHDR.NET\r\n", nullptr},
+    {"VARNNEWS.NET", Mode::kAppend, "+Got more VARNNEWS.NET info\r\n", nullptr},
+    {"CATEG.NET", Mode::kReplace, "+Got CATEG.NET\r\n", nullptr},
+    {"NETWORKS.LST", Mode::kReplace, "+Got NETWORKS.LST\r\n", nullptr},
+};
+
+// Minors 1 and 2: a whole list, taken only when it is not older than the
+// stored one.
+DispatchResult ReceiveWholeList(const NetMessageHeader& header, const std::string& body,
+                                const std::string& name, size_t stamp_offset) {
+  const std::string path = CurrentRun().network_directory + name;
+  if (IsOutdated(path, body)) {
+    ErrorLine(header, kOutdated);
+    return DispatchResult::kRefused;
+  }
+  const WriteOutcome outcome = ReplaceFileContent(path, body);
+  if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
+  int32_t stamp = 0;
+  if (BodyStamp(body, &stamp)) StoreUpdateStamp(stamp_offset, stamp);
+  LogLine("+Got " + name + "\r\n");
+  return DispatchResult::kDone;
+}
+
+}  // namespace
+
+DispatchResult ReceiveNetUpdate(const NetMessageHeader& header, const std::string& body) {
+  switch (header.minor_type) {
+    case 1:
+      return ReceiveWholeList(header, body, "BBSLIST.NET", kStatusSystemListStamp);
+    case 2:
+      return ReceiveWholeList(header, body, "CONNECT.NET", kStatusConnectListStamp);
+    case 9:
+      return ReceiveFile(header, body);
+    default:
+      break;
+  }
+  if (header.minor_type < 3 || header.minor_type > 8) return DispatchResult::kDone;
+  const Update& update = kPlainUpdates[header.minor_type - 3];
+  const std::string path = CurrentRun().network_directory + update.file;
+  const WriteOutcome outcome = update.mode == Mode::kReplace ? ReplaceFileContent(path, body)
+                                                             : AppendToFile(path, body);
+  if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
+  LogLine(update.log_line);
+  if (update.notice != nullptr) NoticeToSysop(NoticeText(update.notice));
+  return DispatchResult::kDone;
+}

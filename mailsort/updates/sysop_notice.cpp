@@ -1,0 +1,12 @@
+#include "mailsort/updates/sysop_notice.h"
+
+#include "common/run_values.h"
+#include "mailsort/delivery/email_delivery.h"
+
+std::string NoticeText(const std::string& text) {
+  const RunValues& run = CurrentRun();
+  if (run.networks.size() > 1) return text + " for " + run.network_name;
+  return text;
+}
+
+void NoticeToSysop(const std::string& text) { LeaveNotice(1, 0, text); }
