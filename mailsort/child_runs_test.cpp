@@ -42,13 +42,14 @@ TEST_F(ChildRunsTest, PendingExternalProgramsRunWithTheirSpoolFileWhichIsThenDel
   RunValues& run = CurrentRun();
   run.network_index = 2;
   CurrentMailsort().external_programs = {{"extprog", false, 10, 19}, {"extprog", true, 30, 49},
-                           {"extprog", true, 50, 59}};
-  WriteWholeFile(dir_ + "TEMP0.NET", "not pending");
+                           {"extprog", true, 50, 59}, {"extprog", false, 60, 69}};
+  WriteWholeFile(dir_ + "TEMP0.NET", "left by a run that was stopped");
   WriteWholeFile(dir_ + "TEMP1.NET", "spooled");
   RunPendingExternalPrograms(run);
   EXPECT_EQ(ReadWholeFile(dir_ + "record.txt"),
-            "[extprog][" + dir_ + "TEMP1.NET][.2]\n[extprog][" + dir_ + "TEMP2.NET][.2]\n");
-  EXPECT_TRUE(PathExists(dir_ + "TEMP0.NET"));
+            "[extprog][" + dir_ + "TEMP0.NET][.2]\n[extprog][" + dir_ + "TEMP1.NET][.2]\n" +
+                "[extprog][" + dir_ + "TEMP2.NET][.2]\n");
+  EXPECT_FALSE(PathExists(dir_ + "TEMP0.NET"));
   EXPECT_FALSE(PathExists(dir_ + "TEMP1.NET"));
 }
 

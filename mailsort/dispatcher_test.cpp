@@ -28,26 +28,26 @@ TEST_F(DispatchTest, RoutingByType) {
       {3, 1, 0, R::kRefused, "1 Unknown sub type 1 from @10\r\n"},
       {4, 0, 0, R::kRefused, "4 Unknown message type 4/0 to #3 from #5 @10\r\n"},
       {5, 1, 0, R::kRefused, "1 Unknown sub type 1 from @10\r\n"},
-      {6, 1, 0, R::kNotNow, ""},
+      {6, 1, 0, R::kRefused, "5 Unwanted external type 1 from #5 @10\r\n"},
       {7, 0, 0, R::kNotNow, ""},  // the name index is not loaded: kept, not dropped
       {8, 4, 0, R::kRefused, "5 Unwanted LINKTOOL message type 4 from #5 @10\r\n"},
-      {8, 4, 1, R::kNotNow, ""},
-      {9, 0, 0, R::kNotNow, ""},
+      {8, 4, 1, R::kDone, ""},  // allowed, but not accepted (bit 15 clear)
+      {9, 0, 0, R::kDone, "+Got SUBS.LST\r\n"},
       {10, 0, 0, R::kRefused, "4 Unknown message type 10/0 to #3 from #5 @10\r\n"},
-      {11, 0, 0, R::kNotNow, ""},
-      {12, 0, 0, R::kNotNow, ""},
+      {11, 0, 0, R::kRefused, "3 Bad method de0 for type 11/0 from #5 @10\r\n"},
+      {12, 0, 0, R::kRefused, "3 Bad method de0 for type 12/0 from #5 @10\r\n"},
       {13, 0, 0, R::kRefused, "4 Unknown message type 13/0 to #3 from #5 @10\r\n"},
       {14, 0, 0, R::kRefused, "3 Bad method de0 for type 14/0 from #5 @10\r\n"},
       {15, 0, 0, R::kDone, "M: From #5 @10 to #3: 'text'\r\n"},
       {16, 0, 0, R::kDone, "Sub type text, @10 - Req Add: Can't add to sub - don't host it.\r\n"},
       {19, 2, 0, R::kDone, "Sub type 2, @10 - Resp Drop: Couldn't be deleted from sub.\r\n"},
       {20, 0, 0, R::kDone, ""},  // no public sub: no answer
-      {20, 1, 0, R::kNotNow, ""},
+      {20, 1, 0, R::kDone, ""},  // no SUBS.INF, no detail directory
       {20, 2, 0, R::kDone, ""},
       {21, 0, 0, R::kRefused, "4 Unknown message type 21/0 to #3 from #5 @10\r\n"},
       {25, 0, 0, R::kRefused, "4 Unknown message type 25/0 to #3 from #5 @10\r\n"},
       {26, 0, 0, R::kRefused, "1 Unknown sub type text from @10\r\n"},
-      {27, 0, 0, R::kNotNow, ""},
+      {27, 0, 0, R::kRefused, "5 Unwanted new external type 0 from #5 @10\r\n"},
       {28, 0, 0, R::kRefused, "4 Unknown message type 28/0 to #3 from #5 @10\r\n"},
       {0xFFFF, 0, 0, R::kDone, ""},
   };

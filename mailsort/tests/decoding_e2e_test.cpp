@@ -112,10 +112,10 @@ TEST(DecodingE2eTest, MethodChecksUseTheMethodAsReceived) {
                          "+Got mail-to-all-group-sysops",
                          "4 Unknown message type 14/1 to #4 from #8 @30",
                          "+Got mail-to-all-sysops",
+                         "+Got SUBS.LST",
                      }));
-  // The net update waits for its handler.
-  EXPECT_EQ(run.main_types_after,
-            (std::vector<uint16_t>{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1}));
+  EXPECT_TRUE(run.main_types_after.empty());
+  EXPECT_EQ(testing_support::ReadWholeFile(inst.NetDir(0) + "SUBS.LST"), "sbus");
   EXPECT_EQ(RecordedLines(inst).size(), 6u) << "every encoded message ran its decoder";
 }
 

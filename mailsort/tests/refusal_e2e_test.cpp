@@ -51,13 +51,14 @@ TEST(RefusalE2eTest, DispatcherRefusalsAreLoggedAndMarked) {
   }
 }
 
-TEST(RefusalE2eTest, LinktoolMessagesWaitForTheirHandlerWhenAllowed) {
+TEST(RefusalE2eTest, LinktoolMessagesAllowedButNotAcceptedAreDroppedSilently) {
   Installation inst;
   PutU16(inst.status.data() + 98, 1);
   inst.WriteStatus();
   const Outcome outcome = RunOn(inst, {MakeMessage(8, 6, "link", 1, 20, 3)});
   EXPECT_TRUE(outcome.log.empty());
-  EXPECT_EQ(outcome.main_types_after, std::vector<uint16_t>{8});
+  EXPECT_TRUE(outcome.main_types_after.empty());
+  EXPECT_FALSE(testing_support::PathExists(inst.NetDir(0) + "LINKTOOL.DAT"));
 }
 
 // The e-mail records in EMAIL.DAT, by destination user (100-byte records,
@@ -144,20 +145,6 @@ TEST(RefusalE2eTest, ThreeHashesGiveAnOrdinaryNoticeOnOtherSystems) {
   inst.WriteNetworks();
   const Outcome outcome = RunOn(inst, {MakeMessage(15, 0, "###x", 4, 30, 8)});
   EXPECT_EQ(outcome.log, std::vector<std::string>{"M: From #8 @30 to #4: '###x'"});
-}
-
-TEST(RefusalE2eTest, TypesWaitingForTheirHandlersAreKept) {
-  Installation inst;
-  const std::vector<PacketMessage> messages = {
-      MakeMessage(6, 7, "external"),
-      MakeMessage(9, 0, "sub list"),   MakeMessage(11, 1, "part"),
-      MakeMessage(12, 1, "part"),      MakeMessage(20, 1, "info"),      MakeMessage(27, 40, "new external"),
-  };
-  const Outcome outcome = RunOn(inst, messages);
-  EXPECT_TRUE(outcome.log.empty());
-  std::vector<uint16_t> expected;
-  for (const PacketMessage& m : messages) expected.push_back(m.header.main_type);
-  EXPECT_EQ(outcome.main_types_after, expected);
 }
 
 TEST(RefusalE2eTest, SubsInformationOfOtherMinorTypesIsIgnoredAndMarked) {
