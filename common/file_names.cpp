@@ -67,6 +67,14 @@ std::string LinkToolDataName(const std::string& d) { return In(d, "LINKTOOL.DAT"
 std::string NamedNetFileName(const std::string& d, const std::string& name) {
   return d + name + ".NET";
 }
+std::string NamedZipFileName(const std::string& d, const std::string& name) {
+  return d + name + ".ZIP";
+}
+std::string SubsInfoName(const std::string& d) { return In(d, "SUBS.INF"); }
+std::string SubsInfoResponseName(const std::string& d, unsigned system) {
+  return d + Format("detail\\%u.RSP", system);
+}
+std::string SubsInfoResponseDirectoryName(const std::string& d) { return In(d, "detail"); }
 
 std::string InboundPacketName(const std::string& d) { return In(d, "LOCAL.NET"); }
 std::string DeadPacketName(const std::string& d) { return In(d, "DEAD.NET"); }

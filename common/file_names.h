@@ -76,8 +76,16 @@ std::string FeedbackHeaderName(const std::string& directory);
 std::string CategoriesName(const std::string& directory);
 std::string NetworksListName(const std::string& directory);
 std::string LinkToolDataName(const std::string& directory);
-// A file received by name: "%s.NET" (name without extension).
+// A file received by name: "%s.NET" or, packed, "%s.ZIP" (name without
+// extension).
 std::string NamedNetFileName(const std::string& directory, const std::string& name);
+std::string NamedZipFileName(const std::string& directory, const std::string& name);
+// Answers to subs information requests: all of them "SUBS.INF", those of one
+// system "detail\%u.RSP".
+std::string SubsInfoName(const std::string& directory);
+std::string SubsInfoResponseName(const std::string& directory, unsigned system);
+// The directory of the per-system answers: "detail".
+std::string SubsInfoResponseDirectoryName(const std::string& directory);
 
 // --- Packets -----------------------------------------------------------------
 // The inbound packet: "LOCAL.NET"; packets set aside: "DEAD.NET".

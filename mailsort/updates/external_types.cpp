@@ -1,5 +1,6 @@
 #include "mailsort/updates/external_types.h"
 
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/run_values.h"
@@ -35,13 +36,9 @@ DispatchResult Refuse(const NetMessageHeader& header, int code) {
 
 }  // namespace
 
-std::string ExternalSpoolPath(const std::string& directory, size_t index) {
-  return Format("%sTEMP%u.NET", directory.c_str(), static_cast<unsigned>(index));
-}
-
 DispatchResult SpoolExternalType(const NetMessageHeader& header, const std::string& body) {
   const std::string& dir = CurrentRun().network_directory;
-  const std::string list_path = dir + "EXT_LIST.NET";
+  const std::string list_path = ExternalTypeListName(dir);
   int handle = ReadOnlyOpen(list_path);
   if (handle < 1) return Refuse(header, kUnwanted);
   const int64_t length = PlatformLength(handle);
@@ -53,7 +50,7 @@ DispatchResult SpoolExternalType(const NetMessageHeader& header, const std::stri
   if (!list || !TextContainsNumber(list->c_str(), header.minor_type)) {
     return Refuse(header, kUnwanted);
   }
-  return Spool(header, body, dir + "EXTERNAL.NET");
+  return Spool(header, body, ExternalSpoolName(dir));
 }
 
 DispatchResult SpoolNewExternalType(const NetMessageHeader& header, const std::string& body) {
@@ -63,7 +60,8 @@ DispatchResult SpoolNewExternalType(const NetMessageHeader& header, const std::s
       continue;
     }
     const DispatchResult result =
-        Spool(header, body, ExternalSpoolPath(CurrentRun().network_directory, i));
+        Spool(header, body,
+              ExternalProgramSpoolName(CurrentRun().network_directory, static_cast<unsigned>(i)));
     if (result == DispatchResult::kDone) programs[i].pending = true;
     return result;
   }

@@ -19,7 +19,4 @@ DispatchResult SpoolExternalType(const NetMessageHeader& header, const std::stri
 // pending flag.
 DispatchResult SpoolNewExternalType(const NetMessageHeader& header, const std::string& body);
 
-// "%sTEMP%u.NET": the spool file of program index in directory.
-std::string ExternalSpoolPath(const std::string& directory, size_t index);
-
 #endif  // NETMAIL_MAILSORT_UPDATES_EXTERNAL_TYPES_H_

@@ -1,6 +1,7 @@
 #include "mailsort/updates/linktool.h"
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/not_now.h"
@@ -18,9 +19,10 @@ std::string LinktoolFileName(uint16_t flags, const NetMessageHeader& h) {
   const bool update = m % 2 == 0;
   if ((flags & kAccepted) == 0) return "";
   if (h.method == 0 && update && (flags & kDropUndecodedUpdates) != 0) return "";
-  if (m >= 4) return "LINKTOOL.DAT";
+  if (m >= 4) return LinkToolDataName("");
   if (h.method != 1 && update) return "";
-  return std::string((m & 2) != 0 ? "CONNECT" : "BBSLIST") + ((m & 1) != 0 ? ".REQ" : ".UPD");
+  if ((m & 2) != 0) return (m & 1) != 0 ? ConnectionListRequestName("") : ConnectionListUpdateName("");
+  return (m & 1) != 0 ? SystemListRequestName("") : SystemListUpdateName("");
 }
 
 DispatchResult ReceiveLinktool(const NetMessageHeader& header, const std::string& body) {

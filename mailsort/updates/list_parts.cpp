@@ -1,5 +1,6 @@
 #include "mailsort/updates/list_parts.h"
 
+#include "common/file_names.h"
 #include "common/log_console.h"
 #include "common/outbound.h"
 #include "common/platform_clock.h"
@@ -22,6 +23,12 @@ const char* ListName(uint16_t main_type) {
   return main_type == kSystemListPart ? "BBSLIST" : "CONNECT";
 }
 
+// The whole list file of the part's list.
+std::string WholeListPath(uint16_t main_type, const std::string& directory) {
+  return main_type == kSystemListPart ? SystemListName(directory)
+                                      : ConnectionListName(directory);
+}
+
 // Parts come with the method-1 decoder, or with the decoder 0x100 + part
 // number of their own (system list parts up to 0x2FF, connection list parts
 // up to 0x1FF).
@@ -38,17 +45,19 @@ FileStamp SavedListTime() { return g_saved_list_time; }
 void ResetSavedListTime() { g_saved_list_time = FileStamp{}; }
 
 std::string ListPartFileName(uint16_t main_type, uint16_t m) {
+  const bool system_list = main_type == kSystemListPart;
   if (m > kLettered && m < kDeltas) {
-    return Format("%s.A%02X", ListName(main_type), static_cast<unsigned>(m - kLettered));
+    const int part = m - kLettered;
+    return system_list ? SystemListHexPartName("", part) : ConnectionListHexPartName("", part);
   }
-  return Format("%s.%d", ListName(main_type), static_cast<int>(m));
+  return system_list ? SystemListPartName("", m) : ConnectionListPartName("", m);
 }
 
 DispatchResult ReceiveSubList(const NetMessageHeader& header, const std::string& body) {
   if (header.timestamp % kSubListCheckModulus != 0) return DispatchResult::kDone;
   const std::string name = header.minor_type == 0 || header.minor_type >= 999
-                               ? std::string("SUBS.LST")
-                               : Format("SUBS.%d", static_cast<int>(header.minor_type));
+                               ? SubListName("")
+                               : SubListPartName("", header.minor_type);
   const std::string path = CurrentRun().network_directory + name;
   const WriteOutcome outcome = ReplaceFileContent(path, body);
   if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
@@ -56,8 +65,7 @@ DispatchResult ReceiveSubList(const NetMessageHeader& header, const std::string&
   return DispatchResult::kDone;
 }
 
-void TouchListFile(const std::string& name) {
-  const std::string path = CurrentRun().network_directory + name + ".NET";
+void TouchListFile(const std::string& path) {
   const int handle = ShareOpen(path, ShareExtra::kCreate);
   if (handle < 1) return;
   PlatformSetStamp(path, g_saved_list_time);
@@ -102,7 +110,7 @@ DispatchResult ReceiveListPart(const NetMessageHeader& header, const std::string
   if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
   // Part 0 is the index file of a divided list; the whole list file then
   // starts empty and the parts carry the systems.
-  const std::string whole = dir + ListName(header.main_type) + ".NET";
+  const std::string whole = WholeListPath(header.main_type, dir);
   if (m == 0) {
     const WriteOutcome emptied = ReplaceFileContent(whole, "\r\n");
     if (emptied != WriteOutcome::kWritten) {
@@ -118,10 +126,10 @@ DispatchResult ReceiveListPart(const NetMessageHeader& header, const std::string
     StoreUpdateStamp(system_list ? kStatusSystemListStamp : kStatusConnectListStamp, stamp);
   }
   if (m != 0 && (m < kLettered || (system_list && m > kDeltas))) {
-    TouchListFile(ListName(header.main_type));
+    TouchListFile(whole);
   }
   if (system_list && m > 0 && m < kLettered) {
-    PlatformDelete(dir + Format("BBSLIST.%d", static_cast<int>(m + kDeltas)));
+    PlatformDelete(SystemListPartName(dir, m + kSystemListDeltaOffset));
   }
   LogLine(Format("+Got %s.%d\r\n", ListName(header.main_type), static_cast<int>(m)));
   return DispatchResult::kDone;

@@ -30,9 +30,9 @@ DispatchResult ReceiveListPart(const NetMessageHeader& header, const std::string
 // or the connection list (12).
 std::string ListPartFileName(uint16_t main_type, uint16_t m);
 
-// Gives the whole list file ("bbslist" or "connect" + ".NET") the time of the
-// newest part written in this run, creating it empty when it is missing.
-void TouchListFile(const std::string& name);
+// Gives the whole list file at path (BBSLIST.NET or CONNECT.NET) the time of
+// the newest part written in this run, creating it empty when it is missing.
+void TouchListFile(const std::string& path);
 
 // Sends the sender of part header the receipt text
 // "<LIST>.<n> received on @<this system>.<network> on <date>" as main type 15.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/log_console.h"
 #include "common/platform_files.h"
 #include "common/run_values.h"
@@ -40,7 +41,7 @@ std::optional<std::string> NamedFileName(const std::string& base_name, bool zip)
   for (const char* reserved : kReservedStarts) {
     if (name.compare(0, std::strlen(reserved), reserved) == 0) return std::nullopt;
   }
-  return name + (zip ? ".ZIP" : ".NET");
+  return zip ? NamedZipFileName("", name) : NamedNetFileName("", name);
 }
 
 DispatchResult ReceiveFile(const NetMessageHeader& header, const std::string& body) {

@@ -1,5 +1,6 @@
 #include "mailsort/updates/net_update.h"
 
+#include "common/file_names.h"
 #include "common/log_console.h"
 #include "common/run_values.h"
 #include "mailsort/core/not_now.h"
@@ -14,7 +15,7 @@ namespace {
 enum class Mode { kReplace, kAppend };
 
 struct Update {
-  const char* file;
+  std::string (*file)(const std::string& directory);
   Mode mode;
   const char* log_line;
   const char* notice;  // nullptr: none
@@ -22,19 +23,20 @@ struct Update {
 
 // Minors 3 to 8, in order.
 constexpr Update kPlainUpdates[] = {
-    {"SUBS.LST", Mode::kReplace, "+Got SUBS.LST\r\n", "New SUBS.LST file received"},
-    {"VARNNEWS.NET", Mode::kReplace, "+Got VARNNEWS.NET\r\n", "New VARNNEWS.NET file received"},
-    {"FBACKHDR.NET", Mode::kReplace, "+Got FBACKHDR.NET\r\n", nullptr},
-    {"VARNNEWS.NET", Mode::kAppend, "+Got more VARNNEWS.NET info\r\n", nullptr},
-    {"CATEG.NET", Mode::kReplace, "+Got CATEG.NET\r\n", nullptr},
-    {"NETWORKS.LST", Mode::kReplace, "+Got NETWORKS.LST\r\n", nullptr},
+    {SubListName, Mode::kReplace, "+Got SUBS.LST\r\n", "New SUBS.LST file received"},
+    {NetworkNewsName, Mode::kReplace, "+Got VARNNEWS.NET\r\n", "New VARNNEWS.NET file received"},
+    {FeedbackHeaderName, Mode::kReplace, "+Got FBACKHDR.NET\r\n", nullptr},
+    {NetworkNewsName, Mode::kAppend, "+Got more VARNNEWS.NET info\r\n", nullptr},
+    {CategoriesName, Mode::kReplace, "+Got CATEG.NET\r\n", nullptr},
+    {NetworksListName, Mode::kReplace, "+Got NETWORKS.LST\r\n", nullptr},
 };
 
 // Minors 1 and 2: a whole list, taken only when it is not older than the
 // stored one.
 DispatchResult ReceiveWholeList(const NetMessageHeader& header, const std::string& body,
-                                const std::string& name, size_t stamp_offset) {
-  const std::string path = CurrentRun().network_directory + name;
+                                std::string (*file)(const std::string& directory),
+                                size_t stamp_offset) {
+  const std::string path = file(CurrentRun().network_directory);
   if (IsOutdated(path, body)) {
     ErrorLine(header, kOutdated);
     return DispatchResult::kRefused;
@@ -43,7 +45,7 @@ DispatchResult ReceiveWholeList(const NetMessageHeader& header, const std::strin
   if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
   int32_t stamp = 0;
   if (BodyStamp(body, &stamp)) StoreUpdateStamp(stamp_offset, stamp);
-  LogLine("+Got " + name + "\r\n");
+  LogLine("+Got " + file("") + "\r\n");
   return DispatchResult::kDone;
 }
 
@@ -52,9 +54,9 @@ DispatchResult ReceiveWholeList(const NetMessageHeader& header, const std::strin
 DispatchResult ReceiveNetUpdate(const NetMessageHeader& header, const std::string& body) {
   switch (header.minor_type) {
     case 1:
-      return ReceiveWholeList(header, body, "BBSLIST.NET", kStatusSystemListStamp);
+      return ReceiveWholeList(header, body, SystemListName, kStatusSystemListStamp);
     case 2:
-      return ReceiveWholeList(header, body, "CONNECT.NET", kStatusConnectListStamp);
+      return ReceiveWholeList(header, body, ConnectionListName, kStatusConnectListStamp);
     case 9:
       return ReceiveFile(header, body);
     default:
@@ -62,7 +64,7 @@ DispatchResult ReceiveNetUpdate(const NetMessageHeader& header, const std::strin
   }
   if (header.minor_type < 3 || header.minor_type > 8) return DispatchResult::kDone;
   const Update& update = kPlainUpdates[header.minor_type - 3];
-  const std::string path = CurrentRun().network_directory + update.file;
+  const std::string path = update.file(CurrentRun().network_directory);
   const WriteOutcome outcome = update.mode == Mode::kReplace ? ReplaceFileContent(path, body)
                                                              : AppendToFile(path, body);
   if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
