@@ -69,6 +69,6 @@ DispatchResult ReceiveNetUpdate(const NetMessageHeader& header, const std::strin
                                                              : AppendToFile(path, body);
   if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
   LogLine(update.log_line);
-  if (update.notice != nullptr) NoticeToSysop(NoticeText(update.notice));
+  if (update.notice != nullptr) NoticeToSysop(header, NoticeText(update.notice));
   return DispatchResult::kDone;
 }

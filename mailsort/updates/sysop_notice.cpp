@@ -1,6 +1,7 @@
 #include "mailsort/updates/sysop_notice.h"
 
 #include "common/run_values.h"
+#include "mailsort/core/not_now.h"
 #include "mailsort/delivery/email_delivery.h"
 
 std::string NoticeText(const std::string& text) {
@@ -9,4 +10,7 @@ std::string NoticeText(const std::string& text) {
   return text;
 }
 
-void NoticeToSysop(const std::string& text) { LeaveNotice(1, 0, text); }
+void NoticeToSysop(const NetMessageHeader& header, const std::string& text) {
+  const std::string failure = WriteNotice(1, 0, text);
+  if (!failure.empty()) FailedAfterStoring(header, "notice for #1 not stored: " + failure);
+}
