@@ -86,8 +86,9 @@ TEST(FrameE2eTest, RunCutShortIsResumedAfterItsMarkedPrefix) {
 
 TEST(FrameE2eTest, MessageLeftForLaterKeepsThePacketAndIsRetriedAlone) {
   Installation inst;
-  // A sub list (main type 9) waits for its handler; it must survive the run.
-  const PacketMessage post = MakeMessage(9, 0, std::string("Title\0body", 10), 0, 7, 9);
+  // A subscription request (main type 16) waits for its handler; it must
+  // survive the run.
+  const PacketMessage post = MakeMessage(16, 1, std::string("Title\0body", 10), 0, 7, 9);
   WriteLocalNet(inst, BuildPacket({Refused(1), post, Refused(2)}));
   RunMailsort(inst);
   bool well_formed = false;
@@ -95,7 +96,7 @@ TEST(FrameE2eTest, MessageLeftForLaterKeepsThePacketAndIsRetriedAlone) {
   ASSERT_EQ(on_disk.size(), 3u);
   EXPECT_TRUE(well_formed);
   EXPECT_EQ(on_disk[0].header.main_type, 0xFFFF);
-  EXPECT_EQ(on_disk[1].header.main_type, 9);
+  EXPECT_EQ(on_disk[1].header.main_type, 16);
   EXPECT_EQ(on_disk[1].body, post.body);
   EXPECT_EQ(on_disk[2].header.main_type, 0xFFFF);
 

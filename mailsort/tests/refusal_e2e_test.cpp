@@ -72,9 +72,9 @@ std::vector<uint16_t> MailRecipients(const Installation& inst) {
   return users;
 }
 
-// A sub list waits for its handler: it keeps LOCAL.NET so that the marks of
+// A subscription request waits for its handler: it keeps LOCAL.NET so that the marks of
 // the messages before it can be looked at.
-PacketMessage KeptPost() { return MakeMessage(9, 0, "list", 0, 7, 9); }
+PacketMessage KeptPost() { return MakeMessage(16, 1, "list", 0, 7, 9); }
 
 TEST(RefusalE2eTest, SixteenMailsWithin600SecondsBlockTheSender) {
   struct Case {
@@ -107,7 +107,7 @@ TEST(RefusalE2eTest, SixteenMailsWithin600SecondsBlockTheSender) {
     // Blocked or delivered, every e-mail is marked; only delivered ones reach
     // EMAIL.DAT.
     std::vector<uint16_t> after(19, 0xFFFF);
-    after.push_back(9);
+    after.push_back(16);
     EXPECT_EQ(outcome.main_types_after, after) << c.last_after;
     std::vector<uint16_t> recipients;
     if (!c.blocked) {
@@ -130,7 +130,7 @@ TEST(RefusalE2eTest, ShortMessagesAreLoggedCutTo80Characters) {
                              "M: From #8 @30 to #4: '" + std::string(80, 'a') + "'",
                              "M: From #8 @30 to #6: 'hi'",
                          }));
-  EXPECT_EQ(outcome.main_types_after, (std::vector<uint16_t>{0xFFFF, 0xFFFF, 0xFFFF, 9}));
+  EXPECT_EQ(outcome.main_types_after, (std::vector<uint16_t>{0xFFFF, 0xFFFF, 0xFFFF, 16}));
   // The route check is only logged; the other notice is stored for user 4
   // (user 6 does not exist on this board).
   const std::string smw = testing_support::ReadWholeFile(inst.data_dir + "SMW.DAT");

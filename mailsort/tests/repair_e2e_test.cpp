@@ -18,9 +18,10 @@ std::string RefusedLine(uint16_t id) {
   return "4 Unknown message type 4/0 to #1 from #" + std::to_string(id) + " @2";
 }
 
-// A sub list (main type 9), which the run leaves unmarked while sub lists
-// wait for their handler, so that LOCAL.NET stays to be looked at.
-PacketMessage Kept() { return MakeMessage(9, 0, "kept", 0, 7, 9); }
+// A subscription request (main type 16), which the run leaves unmarked
+// while such requests wait for their handler, so that LOCAL.NET stays to be
+// looked at.
+PacketMessage Kept() { return MakeMessage(16, 1, "kept", 0, 7, 9); }
 
 TEST(RepairE2eTest, PacketCutInItsLastMessageLosesOnlyThatMessage) {
   Installation inst;
