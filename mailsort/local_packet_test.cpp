@@ -163,8 +163,11 @@ TEST_F(LocalPacketTest, FailedRepairPrintsErrorAndSecondPassWalksThePacketAsItSt
 }
 
 TEST_F(LocalPacketTest, SecondPassMarksHandledMessagesAndKeepsOthers) {
-  // A subscription request still waits for its handler: it is left unmarked.
-  PacketMessage post_later = MakeMessage(16, 1, "list", 0, 7, 9);
+  // A sub list that cannot be stored now (a directory stands in the way of
+  // SUBS.LST) is left unmarked.
+  PlatformMakeDirectory(dir_ + "SUBS.LST");
+  PacketMessage post_later = MakeMessage(9, 0, "list", 0, 7, 9);
+  post_later.header.timestamp = 0;  // passes the sub list check
   Write(BuildPacket({Refused(1, "a"), post_later, Refused(2)}));
   DispatchState state;
   RunFirstPass(&state);
@@ -173,7 +176,7 @@ TEST_F(LocalPacketTest, SecondPassMarksHandledMessagesAndKeepsOthers) {
   const auto messages = ParsePacket(Bytes());
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0].header.main_type, 0xFFFF);
-  EXPECT_EQ(messages[1].header.main_type, 16);
+  EXPECT_EQ(messages[1].header.main_type, 9);
   EXPECT_EQ(messages[2].header.main_type, 0xFFFF);
   // Everything but main_type is written back as read.
   EXPECT_EQ(messages[0].header.from_user, 1);

@@ -86,9 +86,10 @@ TEST(FrameE2eTest, RunCutShortIsResumedAfterItsMarkedPrefix) {
 
 TEST(FrameE2eTest, MessageLeftForLaterKeepsThePacketAndIsRetriedAlone) {
   Installation inst;
-  // A subscription request (main type 16) waits for its handler; it must
-  // survive the run.
-  const PacketMessage post = MakeMessage(16, 1, std::string("Title\0body", 10), 0, 7, 9);
+  // A sub list that cannot be stored now must survive the run.
+  BlockSubLists(inst);
+  PacketMessage post = MakeMessage(9, 0, std::string("Title\0body", 10), 0, 7, 9);
+  post.header.timestamp = 0;  // passes the sub list check
   WriteLocalNet(inst, BuildPacket({Refused(1), post, Refused(2)}));
   RunMailsort(inst);
   bool well_formed = false;
@@ -96,12 +97,14 @@ TEST(FrameE2eTest, MessageLeftForLaterKeepsThePacketAndIsRetriedAlone) {
   ASSERT_EQ(on_disk.size(), 3u);
   EXPECT_TRUE(well_formed);
   EXPECT_EQ(on_disk[0].header.main_type, 0xFFFF);
-  EXPECT_EQ(on_disk[1].header.main_type, 16);
+  EXPECT_EQ(on_disk[1].header.main_type, 9);
   EXPECT_EQ(on_disk[1].body, post.body);
   EXPECT_EQ(on_disk[2].header.main_type, 0xFFFF);
 
   RunMailsort(inst);
-  EXPECT_EQ(LogBody(inst), (std::vector<std::string>{RefusedLine(1), RefusedLine(2)}))
+  const std::vector<std::string> kept = KeptLines();
+  EXPECT_EQ(LogBody(inst), (std::vector<std::string>{RefusedLine(1), kept[0], RefusedLine(2),
+                                                     kept[1], kept[0], kept[1]}))
       << "the refused messages are not dispatched again";
   EXPECT_TRUE(PathExists(LocalNetPath(inst)));
 }

@@ -1,5 +1,7 @@
 #include "mailsort/tests/mailsort_e2e_support.h"
 
+#include "common/platform_files.h"
+
 #include <filesystem>
 
 namespace mailsort_e2e {
@@ -79,6 +81,21 @@ PacketMessage Marked(PacketMessage message) {
 
 std::vector<PacketMessage> LocalMessages(const Installation& inst, bool* well_formed) {
   return testing_support::ParsePacket(ReadWholeFile(LocalNetPath(inst)), well_formed);
+}
+
+PacketMessage KeptSubList(const std::string& body) {
+  PacketMessage m = testing_support::MakeMessage(9, 0, body, 0, 7, 9);
+  m.header.timestamp = 0;  // passes the sub list check
+  return m;
+}
+
+void BlockSubLists(const Installation& inst) { PlatformMakeDirectory(inst.NetDir(0) + "SUBS.LST"); }
+
+std::vector<std::string> KeptLines(int kept) {
+  std::vector<std::string> lines(
+      kept, "! Left type 9/0 from #9 @7 for the next run: cannot write SUBS.LST");
+  lines.push_back("! " + std::to_string(kept) + " message(s) left in LOCAL.NET for the next run");
+  return lines;
 }
 
 }  // namespace mailsort_e2e

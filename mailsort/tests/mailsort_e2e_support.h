@@ -37,6 +37,13 @@ std::vector<std::string> LogBody(const Installation& inst);
 // Copies the test program name (built beside the tests) to path.
 void InstallProgram(const std::string& name, const std::string& path);
 
+// A message the run must leave for the next run: a sub list that cannot be
+// stored because a directory stands where SUBS.LST would go (see
+// BlockSubLists). Its "!" lines are KeptLines().
+PacketMessage KeptSubList(const std::string& body = "kept");
+void BlockSubLists(const Installation& inst);
+std::vector<std::string> KeptLines(int kept = 1);
+
 // A message with main_type 0xFFFF, as a run leaves it once done.
 PacketMessage Marked(PacketMessage message);
 

@@ -74,7 +74,7 @@ std::vector<uint16_t> MailRecipients(const Installation& inst) {
 
 // A subscription request waits for its handler: it keeps LOCAL.NET so that the marks of
 // the messages before it can be looked at.
-PacketMessage KeptPost() { return MakeMessage(16, 1, "list", 0, 7, 9); }
+PacketMessage KeptPost() { return KeptSubList("list"); }
 
 TEST(RefusalE2eTest, SixteenMailsWithin600SecondsBlockTheSender) {
   struct Case {
@@ -83,6 +83,7 @@ TEST(RefusalE2eTest, SixteenMailsWithin600SecondsBlockTheSender) {
   } cases[] = {{599, true}, {600, false}};
   for (const Case& c : cases) {
     Installation inst(1, 20);
+    BlockSubLists(inst);
     std::vector<PacketMessage> messages;
     // One e-mail of the sender before the burst, after another type.
     messages.push_back(MakeMessage(2, 0, "early", 7, 10, 5));
@@ -103,11 +104,12 @@ TEST(RefusalE2eTest, SixteenMailsWithin600SecondsBlockTheSender) {
       expected.push_back("9 Too much mail from #5 @10; deleted (to #" + std::to_string(i + 1) +
                          ")");
     }
+    for (const std::string& line : KeptLines()) expected.push_back(line);
     EXPECT_EQ(outcome.log, expected) << c.last_after;
     // Blocked or delivered, every e-mail is marked; only delivered ones reach
     // EMAIL.DAT.
     std::vector<uint16_t> after(19, 0xFFFF);
-    after.push_back(16);
+    after.push_back(9);
     EXPECT_EQ(outcome.main_types_after, after) << c.last_after;
     std::vector<uint16_t> recipients;
     if (!c.blocked) {
@@ -121,6 +123,7 @@ TEST(RefusalE2eTest, SixteenMailsWithin600SecondsBlockTheSender) {
 
 TEST(RefusalE2eTest, ShortMessagesAreLoggedCutTo80Characters) {
   Installation inst;
+  BlockSubLists(inst);
   const std::string long_text(120, 'a');
   const Outcome outcome = RunOn(
       inst, {MakeMessage(15, 0, "###route check", 4, 30, 8), MakeMessage(15, 0, long_text, 4, 30, 8),
@@ -129,8 +132,10 @@ TEST(RefusalE2eTest, ShortMessagesAreLoggedCutTo80Characters) {
                              "MR: From #8 @30 to #4: '###route check'",
                              "M: From #8 @30 to #4: '" + std::string(80, 'a') + "'",
                              "M: From #8 @30 to #6: 'hi'",
+                             KeptLines()[0],
+                             KeptLines()[1],
                          }));
-  EXPECT_EQ(outcome.main_types_after, (std::vector<uint16_t>{0xFFFF, 0xFFFF, 0xFFFF, 16}));
+  EXPECT_EQ(outcome.main_types_after, (std::vector<uint16_t>{0xFFFF, 0xFFFF, 0xFFFF, 9}));
   // The route check is only logged; the other notice is stored for user 4
   // (user 6 does not exist on this board).
   const std::string smw = testing_support::ReadWholeFile(inst.data_dir + "SMW.DAT");

@@ -21,10 +21,11 @@ std::string RefusedLine(uint16_t id) {
 // A subscription request (main type 16), which the run leaves unmarked
 // while such requests wait for their handler, so that LOCAL.NET stays to be
 // looked at.
-PacketMessage Kept() { return MakeMessage(16, 1, "kept", 0, 7, 9); }
+PacketMessage Kept() { return KeptSubList(); }
 
 TEST(RepairE2eTest, PacketCutInItsLastMessageLosesOnlyThatMessage) {
   Installation inst;
+  BlockSubLists(inst);
   const std::string intact = BuildPacket({Kept(), Refused(1, "first"), Refused(2, "second")});
   const std::string cut = BuildPacket({Refused(3, std::string(200, 'z'))});
   const std::string packet = intact + cut.substr(0, cut.size() - 50);
@@ -43,7 +44,8 @@ TEST(RepairE2eTest, PacketCutInItsLastMessageLosesOnlyThatMessage) {
   EXPECT_EQ(LogBody(inst),
             (std::vector<std::string>{"! Recovered local net packet by skipping last " +
                                           std::to_string(skipped) + " bytes.",
-                                      RefusedLine(1), RefusedLine(2)}));
+                                      KeptLines()[0], RefusedLine(1), RefusedLine(2),
+                                      KeptLines()[1]}));
   bool well_formed = false;
   const std::vector<PacketMessage> on_disk = LocalMessages(inst, &well_formed);
   EXPECT_TRUE(well_formed) << "the second pass ends exactly at the end of the file";
@@ -61,6 +63,8 @@ TEST(RepairE2eTest, DamageBetweenTwoMessagesBecomesAFillerOverTheMessageBefore) 
   } cases[] = {{""}, {"lost with the damage"}};
   for (const Case& c : cases) {
     Installation inst;
+    BlockSubLists(inst);
+  BlockSubLists(inst);
     const std::string head = BuildPacket({Kept(), Refused(1, c.body_before)});
     const std::string damage(100, '\xFF');
     WriteLocalNet(inst, head + damage + BuildPacket({Refused(2, "after"), Refused(3)}));
@@ -76,7 +80,8 @@ TEST(RepairE2eTest, DamageBetweenTwoMessagesBecomesAFillerOverTheMessageBefore) 
     EXPECT_EQ(LogBody(inst), (std::vector<std::string>{
                                  "! Recovered local net packet by skipping " +
                                      std::to_string(skipped) + " bytes.",
-                                 RefusedLine(2), RefusedLine(3)}));
+                                 KeptLines()[0], RefusedLine(2), RefusedLine(3),
+                                 KeptLines()[1]}));
     bool well_formed = false;
     const std::vector<PacketMessage> on_disk = LocalMessages(inst, &well_formed);
     EXPECT_TRUE(well_formed);
@@ -89,6 +94,7 @@ TEST(RepairE2eTest, DamageBetweenTwoMessagesBecomesAFillerOverTheMessageBefore) 
 
 TEST(RepairE2eTest, ImplausibleFirstHeaderIsRepairedAtTheStart) {
   Installation inst;
+  BlockSubLists(inst);
   std::string packet = BuildPacket({Refused(1, "x"), Refused(2, "y")});
   packet[8] = 0;  // main_type 0 of the first header: implausible
   packet[9] = 0;
@@ -103,6 +109,7 @@ TEST(RepairE2eTest, ImplausibleFirstHeaderIsRepairedAtTheStart) {
 
 TEST(RepairE2eTest, WhatTheRepairSkipsIsKeptInLocalBad) {
   Installation inst;
+  BlockSubLists(inst);
   const std::string head = BuildPacket({Kept()});
   const std::string lost = BuildPacket({Refused(5, "lost with the damage")});
   const std::string damage(77, '\xF0');
@@ -117,7 +124,8 @@ TEST(RepairE2eTest, WhatTheRepairSkipsIsKeptInLocalBad) {
             std::string::npos)
       << result.output;
   EXPECT_EQ(LogBody(inst), (std::vector<std::string>{
-                               "! Recovered local net packet by skipping 97 bytes.", RefusedLine(6)}));
+                               "! Recovered local net packet by skipping 97 bytes.",
+                               KeptLines()[0], RefusedLine(6), KeptLines()[1]}));
   const std::string copy = testing_support::ReadWholeFile(inst.NetDir(0) + "LOCAL.BAD");
   ASSERT_EQ(copy.size(), 16u + lost.size() + damage.size());
   EXPECT_EQ(copy.substr(0, 4), "SKIP");
