@@ -162,16 +162,16 @@ std::string MailBody(const std::string& title, const std::string& sender,
 
 void DeliveryTest::WriteSubsTable(const std::vector<SubSpec>& subs) {
   std::string bytes;
-  for (const SubSpec& spec : subs) {
+  for (const SubSpec& sub : subs) {
     uint8_t r[kSubBoardRecordSize] = {};
-    spec.name.copy(reinterpret_cast<char*>(r), 40);
-    r[40] = spec.network_byte;
-    spec.area.copy(reinterpret_cast<char*>(r) + 41, 11);
-    r[53] = spec.flags;
-    r[54] = spec.more_flags;
-    PutU16(r + 55, spec.max_posts);
-    r[59] = spec.storage;
-    PutU16(r + 61, spec.type);
+    sub.name.copy(reinterpret_cast<char*>(r), 40);
+    r[40] = sub.network_byte;
+    sub.area.copy(reinterpret_cast<char*>(r) + 41, 11);
+    r[53] = sub.flags;
+    r[54] = sub.more_flags;
+    PutU16(r + 55, sub.max_posts);
+    r[59] = sub.storage;
+    PutU16(r + 61, sub.type);
     bytes.append(reinterpret_cast<const char*>(r), kSubBoardRecordSize);
   }
   WriteWholeFile(board->data_dir + "SUBS.DAT", bytes);
