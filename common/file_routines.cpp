@@ -26,6 +26,7 @@ int OpenWithRetry(const std::string& path, const OpenRequest& request,
     const int handle = PlatformOpen(path, request, &error);
     g_last_error = error;
     if (handle >= 1) return handle;
+    if (error == OpenError::kExists) return -1;
     const bool retry = error == OpenError::kDenied && attempt + 1 < attempts;
     if (wait == Wait::kAfterEveryFailure || (wait == Wait::kBetweenLockedTries && retry)) {
       SleepMilliseconds(g_retry_delay_ms);
@@ -49,6 +50,7 @@ int ShareOpen(const std::string& path, ShareExtra extra) {
   request.sharing = Sharing::kDenyAll;
   request.create = extra != ShareExtra::kExisting;
   request.truncate = extra == ShareExtra::kCreateTruncate;
+  request.exclusive = extra == ShareExtra::kCreateNew;
   return OpenWithRetry(path, request, kShareOpenAttempts,
                        g_program == ProgramKind::kMailsort ? Wait::kAfterEveryFailure
                                                            : Wait::kNever);

@@ -33,7 +33,10 @@ OpenError LastOpenError();
 // Attempts made by ShareOpen at most (the first try and 500 retries).
 inline constexpr int kShareOpenAttempts = 501;
 
-enum class ShareExtra { kExisting, kCreate, kCreateTruncate };
+// kCreateNew: only a file that does not exist yet under any spelling; an
+// existing one ends the attempts at once with LastOpenError() kExists and is
+// left untouched.
+enum class ShareExtra { kExisting, kCreate, kCreateTruncate, kCreateNew };
 
 // Opens read/write with deny-all sharing. While the open fails because the
 // file is locked, retries (mailsort waits 100 ms between attempts, meshcalc

@@ -151,8 +151,19 @@ int PlatformOpen(const std::string& path, const OpenRequest& request,
   // pass, and it costs one system call. Only when it is missing are the
   // directories searched for a case variant (or, when creating, for the
   // spelling to create under).
-  int fd = ::open(normal.c_str(), flags, 0644);
-  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+  const bool create_new = request.create && request.exclusive;
+  int fd = -1;
+  if (create_new) {
+    // The existing spelling (when there is one) is what O_EXCL then finds.
+    fd = ::open(ResolveForCreate(normal).c_str(), flags | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 && errno == EEXIST) {
+      *error = OpenError::kExists;
+      return -1;
+    }
+  } else {
+    fd = ::open(normal.c_str(), flags, 0644);
+  }
+  if (fd < 0 && !create_new && (errno == ENOENT || errno == ENOTDIR)) {
     const std::string real =
         request.create ? ResolveForCreate(normal) : FindSpelling(normal);
     if (!real.empty()) {

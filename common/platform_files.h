@@ -22,9 +22,10 @@ enum class Access { kRead, kReadWrite };
 
 // How an open failed. kDenied: another open holds a conflicting lock (the DOS
 // "access denied" that callers retry). kNotFound: file or directory missing.
-// kOther: anything else (a directory in the file's place, no permission, an
-// I/O error).
-enum class OpenError { kNone, kDenied, kNotFound, kOther };
+// kExists: an exclusive create found the file already there. kOther:
+// anything else (a directory in the file's place, no permission, an I/O
+// error).
+enum class OpenError { kNone, kDenied, kNotFound, kExists, kOther };
 
 struct OpenRequest {
   Access access = Access::kRead;
@@ -32,6 +33,8 @@ struct OpenRequest {
   bool create = false;    // create the file when missing (mode 0644)
   bool truncate = false;  // cut to 0 bytes once the lock is held
   bool append = false;    // every write goes to the end of the file, in one step
+  bool exclusive = false; // with create: only a new file; one that exists under
+                          // any spelling fails with kExists and is left as it is
 };
 
 // Opens path. Returns a handle >= 1, or -1 with *error set. Handles are file

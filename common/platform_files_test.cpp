@@ -46,6 +46,30 @@ TEST_F(PlatformFilesTest, CreateReusesAnExistingCaseVariant) {
   EXPECT_EQ(ReadWholeFile(dir_ + "p1-2.001"), "oldnew");
 }
 
+TEST_F(PlatformFilesTest, ExclusiveCreateNeverTouchesAnExistingFile) {
+  WriteWholeFile(dir_ + "1a2b", "stored text");
+  OpenRequest request;
+  request.access = Access::kReadWrite;
+  request.sharing = Sharing::kDenyAll;
+  request.create = true;
+  request.exclusive = true;
+  request.truncate = true;
+  for (const char* name : {"1a2b", "1A2B"}) {
+    OpenError error = OpenError::kNone;
+    EXPECT_EQ(PlatformOpen(dir_ + name, request, &error), -1) << name;
+    EXPECT_EQ(error, OpenError::kExists) << name;
+  }
+  EXPECT_EQ(ReadWholeFile(dir_ + "1a2b"), "stored text");
+  OpenError error = OpenError::kNone;
+  const int handle = PlatformOpen(dir_ + "1a2c", request, &error);
+  ASSERT_GE(handle, 1);
+  EXPECT_EQ(PlatformWrite(handle, "new", 3), 3);
+  PlatformClose(handle);
+  EXPECT_EQ(ReadWholeFile(dir_ + "1a2c"), "new");
+  EXPECT_EQ(PlatformOpen(dir_ + "nowhere/1a2d", request, &error), -1);
+  EXPECT_EQ(error, OpenError::kNotFound);
+}
+
 TEST_F(PlatformFilesTest, BackslashIsADirectorySeparator) {
   PlatformMakeDirectory(dir_ + "detail");
   WriteWholeFile(dir_ + "detail\\12.RSP", "r");

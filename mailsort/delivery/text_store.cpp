@@ -95,6 +95,36 @@ bool StoreInFile(const std::string& path, const uint8_t* text, uint32_t length) 
   return written == length;
 }
 
+// A text of its own file takes the next serial whose file does not exist
+// yet. A serial can meet a file already there when the advance of
+// message_serial was lost (a single-instance run killed before it saved the
+// status record): that file holds a stored text and is passed over, never
+// overwritten. The bound only keeps a damaged directory from being walked
+// for ever.
+constexpr uint32_t kMostSerialsPassedOver = 1u << 20;
+
+bool StoreInOwnFile(const uint8_t* text, uint32_t length, TextLocator* locator,
+                    const std::string& area) {
+  for (uint32_t tries = 0; tries < kMostSerialsPassedOver; ++tries) {
+    locator->text_ref = TakeMessageSerial();
+    const std::string path = OwnFilePath(locator->storage_type, locator->text_ref, area);
+    const int handle = ShareOpen(path, ShareExtra::kCreateNew);
+    if (handle < 1) {
+      if (LastOpenError() == OpenError::kExists) continue;
+      return false;
+    }
+    const uint32_t written =
+        length > 0 ? BlockTransfer(handle, const_cast<uint8_t*>(text), 1, length, true) : 0;
+    CloseFile(handle);
+    if (written == length) return true;
+    // The file is this store's own, just created: a part of a text that
+    // nothing will name is not left behind.
+    PlatformDelete(path);
+    return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string OwnFilePath(uint8_t storage_type, uint32_t serial, const std::string& area) {
@@ -108,9 +138,7 @@ bool StoreText(const uint8_t* text, uint32_t length, TextLocator* locator,
   switch (locator->storage_type) {
     case 0:
     case 1:
-      locator->text_ref = TakeMessageSerial();
-      return StoreInFile(OwnFilePath(locator->storage_type, locator->text_ref, area), text,
-                         length);
+      return StoreInOwnFile(text, length, locator, area);
     case 2:
       return StoreInBlockFile(text, length, locator, area);
     case 255:

@@ -22,8 +22,10 @@
 // Writes length bytes of text as locator->storage_type demands and fills in
 // text_ref: the serial for types 0 and 1 (taken from the status record and
 // advanced by 1, under LockStatus), section * 2048 + first block for type 2.
-// A type 2 text that is empty or could not be stored gets text_ref 0, which
-// names no blocks. Types 3..254 print "Illegal storage type of %u on save!"
+// An own file (types 0 and 1) is created new, never overwritten: a serial
+// whose file already exists is passed over for the next one. A type 2 text
+// that is empty or could not be stored gets text_ref 0, which names no
+// blocks. Types 3..254 print "Illegal storage type of %u on save!"
 // and leave the locator unchanged. Returns true when the text was written;
 // false when it was not (the file could not be opened, a write fell short,
 // no section had room), and the text must then not be referred to.

@@ -139,6 +139,28 @@ TEST_F(TextStoreTest, OwnFilesAreNamedByTheSerialInHex) {
   DeleteText(zero, "GENERAL");  // already gone: nothing happens
 }
 
+// A run killed before it saved message_serial leaves texts under serials
+// the next run takes again: those files are passed over, never overwritten.
+TEST_F(TextStoreTest, OwnFileOfATakenSerialIsPassedOverNotOverwritten) {
+  PlatformMakeDirectory(board->text_dir + "GENERAL");
+  struct Case {
+    uint8_t type;
+    std::string dir;
+  } cases[] = {{0, board->text_dir}, {1, board->text_dir + "GENERAL/"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    PutU32(CurrentMailsort().status.data() + kStatusMessageSerial, 6699);
+    WriteWholeFile(c.dir + "1a2b", "first");
+    WriteWholeFile(c.dir + "1A2C", "second");  // another spelling of 1a2c
+    const TextLocator locator = Store("third", c.type, "GENERAL");
+    EXPECT_EQ(locator.text_ref, 6701u);
+    EXPECT_EQ(StatusU32(kStatusMessageSerial), 6702u);
+    EXPECT_EQ(ReadWholeFile(c.dir + "1a2b"), "first");
+    EXPECT_EQ(ReadWholeFile(c.dir + "1A2C"), "second");
+    EXPECT_EQ(ReadWholeFile(c.dir + "1a2d"), "third");
+  }
+}
+
 TEST_F(TextStoreTest, TypeTwoFiftyFiveWritesTheGivenPathAndKeepsTheRef) {
   const std::string path = board->root + "given.txt";
   TextLocator locator;

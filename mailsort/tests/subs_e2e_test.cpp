@@ -3,6 +3,7 @@
 
 #include "common/byte_order.h"
 #include "common/install_config.h"
+#include "common/platform_files.h"
 #include "mailsort/delivery/delivery_fixture.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
 
@@ -16,14 +17,15 @@ using testing_support::PathExists;
 using testing_support::ReadWholeFile;
 using testing_support::WriteWholeFile;
 
-// One sub GEN (block file texts, at most 100 posts), hosted here on NET1 as
-// type 100 with subscribers 5, 7, 9 and this system.
-void MakeSubBoard(Installation* inst) {
+// One sub GEN (block file texts unless storage says otherwise, at most 100
+// posts), hosted here on NET1 as type 100 with subscribers 5, 7, 9 and this
+// system.
+void MakeSubBoard(Installation* inst, uint8_t storage = 2) {
   uint8_t r[kSubBoardRecordSize] = {};
   std::string("General").copy(reinterpret_cast<char*>(r), 40);
   std::string("GEN").copy(reinterpret_cast<char*>(r) + 41, 11);
   PutU16(r + 55, 100);
-  r[59] = 2;
+  r[59] = storage;
   WriteWholeFile(inst->data_dir + "SUBS.DAT", std::string(reinterpret_cast<char*>(r), sizeof r));
   WriteWholeFile(inst->data_dir + "SUBS.XTR", "!0\r\n$NET1 100 1\r\n");
   WriteWholeFile(inst->NetDir(0) + "N100.NET", "5\r\n7\r\n9\r\n1\r\n");
@@ -56,6 +58,28 @@ TEST(SubsE2eTest, PostsAreStoredOncePassedOnAndRefusedWithTheirCodes) {
   EXPECT_EQ(out[0].header.minor_type, 100);
   EXPECT_EQ(out[0].list, (std::vector<uint16_t>{7, 9}));
   EXPECT_EQ(out[0].body, post.body);
+}
+
+// A run killed before it saved message_serial leaves a text in its own file
+// under the serial the next run takes again: the file is passed over.
+TEST(SubsE2eTest, OwnTextFileOfAKilledRunIsNotOverwritten) {
+  Installation inst;
+  MakeSubBoard(&inst, 1);
+  PutU32(inst.status.data() + 87, 0x1a2b);
+  inst.WriteStatus();
+  PlatformMakeDirectory(inst.text_dir + "GEN");
+  WriteWholeFile(inst.text_dir + "GEN/1a2b", "stored before the kill");
+  WriteLocalNet(inst, BuildPacket({Post(5, "Hello all")}));
+  RunMailsort(inst);
+  EXPECT_FALSE(PathExists(LocalNetPath(inst)));
+  EXPECT_EQ(ReadWholeFile(inst.text_dir + "GEN/1a2b"), "stored before the kill");
+  const std::string text = ReadWholeFile(inst.text_dir + "GEN/1a2c");
+  EXPECT_NE(text.find("Words"), std::string::npos) << text;
+  const std::string index = ReadWholeFile(inst.data_dir + "GEN.SUB");
+  ASSERT_GE(index.size(), 200u);
+  const uint8_t* post = reinterpret_cast<const uint8_t*>(index.data()) + 100;
+  EXPECT_EQ(post[95], 1);
+  EXPECT_EQ(GetU32(post + 96), 0x1a2cu);
 }
 
 TEST(SubsE2eTest, AddRequestIsAnsweredAndTheListRewritten) {
