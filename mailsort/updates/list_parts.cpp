@@ -72,7 +72,7 @@ void TouchListFile(const std::string& path) {
   CloseFile(handle);
 }
 
-void ReceiptNotice(const NetMessageHeader& part) {
+bool ReceiptNotice(const NetMessageHeader& part) {
   const RunValues& run = CurrentRun();
   const std::string text =
       Format("%s.%u received on @%u.%s on %s", ListName(part.main_type),
@@ -89,7 +89,7 @@ void ReceiptNotice(const NetMessageHeader& part) {
   h.timestamp = static_cast<uint32_t>(NowSeconds());
   h.length = static_cast<uint32_t>(text.size());
   h.method = 0;
-  SendMessage(&h, nullptr, reinterpret_cast<const uint8_t*>(text.data()), nullptr);
+  return SendMessage(&h, nullptr, reinterpret_cast<const uint8_t*>(text.data()), nullptr);
 }
 
 DispatchResult ReceiveListPart(const NetMessageHeader& header, const std::string& body) {
@@ -118,7 +118,7 @@ DispatchResult ReceiveListPart(const NetMessageHeader& header, const std::string
     }
   }
 
-  if (m > kLettered && m < kDeltas) ReceiptNotice(header);
+  const bool receipt_lost = m > kLettered && m < kDeltas && !ReceiptNotice(header);
   FileStamp written;
   if (PlatformGetStamp(path, &written)) g_saved_list_time = written;
   int32_t stamp = 0;
@@ -132,5 +132,12 @@ DispatchResult ReceiveListPart(const NetMessageHeader& header, const std::string
     PlatformDelete(SystemListPartName(dir, m + kSystemListDeltaOffset));
   }
   LogLine(Format("+Got %s.%d\r\n", ListName(header.main_type), static_cast<int>(m)));
+  // The part is stored: receiving it again for the sake of its receipt could
+  // only write it twice, so the lost receipt is noted and the part is done.
+  if (receipt_lost) {
+    FailedAfterStoring(header, Format("receipt for @%u not sent: cannot write %s",
+                                      static_cast<unsigned>(header.from_system),
+                                      SpoolPacketName("", CurrentRun().instance).c_str()));
+  }
   return DispatchResult::kDone;
 }

@@ -36,7 +36,8 @@ void TouchListFile(const std::string& path);
 
 // Sends the sender of part header the receipt text
 // "<LIST>.<n> received on @<this system>.<network> on <date>" as main type 15.
-void ReceiptNotice(const NetMessageHeader& header);
+// False when it could not be appended to the spool packet.
+bool ReceiptNotice(const NetMessageHeader& header);
 
 // The time of the last part file written in this run (zero at start).
 FileStamp SavedListTime();

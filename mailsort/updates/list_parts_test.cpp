@@ -1,5 +1,6 @@
 #include "mailsort/updates/list_parts.h"
 
+#include "common/file_names.h"
 #include "common/log_console.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/updates/update_stamps.h"
@@ -82,6 +83,22 @@ TEST_F(ListPartsTest, LetteredPartIsAcknowledgedToItsSender) {
   ASSERT_EQ(Part(12, 0x10A, 0x10A, "~3\r\n@5 7\r\n"), DispatchResult::kDone);
   EXPECT_EQ(Spool().back().body, "CONNECT.10 received on @1.NET1 on " + DateText());
   EXPECT_EQ(StatusU32(kStatusConnectListStamp), 3u);
+}
+
+TEST_F(ListPartsTest, ReceiptThatCannotBeSentIsNotedAndThePartKept) {
+  // A directory where the spool packet goes: the receipt cannot be written.
+  const std::string spool = SpoolPacketName(board->NetDir(0), CurrentRun().instance);
+  ASSERT_TRUE(PlatformMakeDirectory(spool));
+  ASSERT_EQ(Part(12, 0x105, 1, "~4\r\n@5 7\r\n"), DispatchResult::kDone);
+  EXPECT_EQ(ReadNet("CONNECT.A05"), "~4\r\n@5 7\r\n");
+  EXPECT_EQ(StatusU32(kStatusConnectListStamp), 4u);
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{
+                "+Got CONNECT.261",
+                "! After type 12/261 from #8 @30: receipt for @30 not sent: cannot write " +
+                    SpoolPacketName("", CurrentRun().instance)}));
+  PlatformRemoveTree(spool);
+  EXPECT_TRUE(Spool().empty()) << "nothing of the receipt reached a spool";
 }
 
 TEST_F(ListPartsTest, OutdatedPartIsRefusedAndNothingChanges) {
