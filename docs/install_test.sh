@@ -46,6 +46,9 @@ out=$("$bin/show_mail" "!${board}CONFIG.DAT")
 [[ $out == *"-- e-mail for #2 from #4 @20: \"Hello Alice\""* ]] || failed "show_mail: $out"
 [[ $out == *"-- e-mail for #1 from #65535 @0: \"DEMONET Analysis as of "* ]] || failed "report not delivered: $out"
 
+out=$("$bin/show_mail" "!${board}CONFIG.DAT" "#3" --titles)
+[ "$out" = $'-- e-mail for #3 from #9 @30: "Meeting"\n-- notice for #3: Your file request is ready' ] ||
+  failed "show_mail #3 --titles: $out"
 if command -v dot >/dev/null 2>&1; then
   "$bin/netmap" "$net" "$work/map.svg" DEMONET >/dev/null && grep -q "<title>@1</title>" "$work/map.svg" ||
     failed "netmap did not draw the sample network"
