@@ -1,22 +1,30 @@
-// Builds the sample installation of the demo in the directory given as the
-// only argument: the board's binary files (which hold absolute paths, so they
-// are made where the installation lives) and an inbound packet LOCAL.NET.
-// The text lists of the network are copied beside it by the demo script.
+// Builds the sample board of the demo in the directory given as the only
+// argument: the board's binary files (which hold absolute paths, so they are
+// made where the installation lives), its users and subs, and the sub tables
+// of its two networks. The network lists and the inbound packet come from
+// the demo's text files, copied and made by the demo script.
 #include <cstdio>
 #include <string>
 
+#include "common/byte_order.h"
 #include "common/file_names.h"
+#include "common/install_config.h"
 #include "common/testing/installation.h"
 
 using testing_support::Installation;
-using testing_support::MakeMessage;
-using testing_support::PacketMessage;
+using testing_support::WriteWholeFile;
 
 namespace {
 
-std::string Mail(const std::string& title, const std::string& sender, const std::string& text) {
-  return title + std::string(1, '\0') + sender + "\r\n" + "Sunday, December 13, 2026 9:15 am\r\n" +
-         text + "\r\n";
+// One SUBS.DAT record: name, area name (names the .SUB index and the block
+// file), at most max_posts posts, texts in the block file.
+std::string SubRecord(const std::string& name, const std::string& area, uint16_t max_posts) {
+  uint8_t r[kSubBoardRecordSize] = {};
+  name.copy(reinterpret_cast<char*>(r), 40);
+  area.copy(reinterpret_cast<char*>(r) + 41, 11);
+  PutU16(r + 55, max_posts);
+  r[59] = 2;
+  return std::string(reinterpret_cast<char*>(r), sizeof r);
 }
 
 }  // namespace
@@ -28,21 +36,29 @@ int main(int argc, char** argv) {
   }
   std::string root = argv[1];
   if (root.back() != '/') root += '/';
-  Installation inst(1, 0, 2, root);
+  Installation inst(2, 0, 0, root);
   inst.networks[0].net_name = "DEMONET";
   inst.networks[0].net_system = 1;
+  inst.networks[1].net_name = "OTHERNET";
+  inst.networks[1].net_system = 9;
   inst.WriteNetworks();
-  inst.names = {{"ALICE", 2}, {"BOB", 3}, {"SYSOP", 1}};
-  inst.WriteUsers(4);
+  inst.names = {{"ALICE", 2}, {"BOB", 3}, {"GRACE", 5}, {"HEIDI", 4}, {"SYSOP", 1}};
+  inst.WriteUsers(6);
   inst.WriteNames();
 
-  std::vector<PacketMessage> messages;
-  messages.push_back(MakeMessage(2, 0, Mail("Hello Alice", "CAROL #4 @20", "Lunch on Friday?"), 2, 20, 4));
-  messages.push_back(MakeMessage(
-      7, 0, "BOB" + std::string(1, '\0') + Mail("Meeting", "DAVE #9 @30", "See you at noon."), 0, 30, 9));
-  messages.push_back(MakeMessage(2, 0, Mail("Lost", "EVE #5 @40", "Anyone there?"), 40, 40, 5));
-  messages.push_back(MakeMessage(15, 0, "Your file request is ready", 3, 20, 4));
-  testing_support::WriteWholeFile(InboundPacketName(inst.NetDir(0)), testing_support::BuildPacket(messages));
-  std::printf("%s\n", inst.NetDir(0).c_str());
+  // "General" is hosted here on DEMONET as type 1234 (requests answered
+  // automatically, listed in the subs information) and carried on OTHERNET
+  // as "chat", hosted there by @7. "Retro" is hosted by @20 on DEMONET.
+  WriteWholeFile(inst.data_dir + "SUBS.DAT",
+                 SubRecord("General", "GENERAL", 100) + SubRecord("Retro computing", "RETRO", 100));
+  WriteWholeFile(inst.data_dir + "SUBS.XTR",
+                 "!0\r\n@General chat for everyone\r\n$DEMONET 1234 3\r\n$OTHERNET chat 0 7\r\n"
+                 "!1\r\n@Old machines and their software\r\n$DEMONET retro 0 20\r\n");
+  WriteWholeFile(inst.NetDir(0) + "N1234.NET", "1\r\n20\r\n30\r\n40\r\n");
+  WriteWholeFile(inst.NetDir(0) + "sa1234.net", "Welcome to General. Be kind.\r\n");
+  // Main type 6, external type 300, is kept in EXTERNAL.NET for a program
+  // of the board.
+  WriteWholeFile(inst.NetDir(0) + "EXT_LIST.NET", "300\r\n");
+  std::printf("%s %s\n", inst.NetDir(0).c_str(), inst.NetDir(1).c_str());
   return 0;
 }

@@ -21,18 +21,26 @@ expected="./bin/mailsort ./bin/meshcalc ./bin/netmap ./bin/netpkt ./bin/show_mai
 bin=$prefix/bin
 
 board=$work/board/
-net=$("$build/bin/make_sample" "$board") || { echo "FAIL: make_sample"; exit 1; }
-cp "$src"/demo/sample/net/* "$net"
+mkdir -p "$board"
+net=$(bash "$src/demo/make_board.sh" "$build/bin" "$board") || { echo "FAIL: make_board.sh"; exit 1; }
 cd "$board"
 
+# The usage texts change no file of the demo board: every file's bytes, mode
+# and time are the same before and after.
+tree() { find "$board" -exec stat -c '%n %s %a %Y' {} + | sort; find "$board" -type f -exec md5sum {} + | sort; }
+before=$(tree)
 out=$("$bin/mailsort" --help) && [[ $out == *"Usage: mailsort"* ]] || failed "mailsort --help: $out"
 out=$("$bin/meshcalc" -h) && [[ $out == *"Usage: meshcalc"* ]] || failed "meshcalc -h: $out"
+out=$("$bin/mailsort" "!${board}CONFIG.DAT" --help) || failed "mailsort !CONFIG.DAT --help: $out"
+[ "$(tree)" = "$before" ] || failed "a usage text changed the demo board"
 
-"$bin/netpkt" check "${net}LOCAL.NET" >/dev/null || failed "netpkt check of the sample packet"
+# The sample packet holds a damaged message on purpose: check says "repair".
+"$bin/netpkt" check "${net}LOCAL.NET" >/dev/null && failed "netpkt check did not see the damage"
 out=$("$bin/mailsort" "!${board}CONFIG.DAT") || failed "mailsort status $?"
 [[ $out == *"Unpacking DEMONET local mail..."* ]] || failed "mailsort output: $out"
 [ -e "${net}LOCAL.NET" ] && failed "LOCAL.NET left after the run"
 [ -e "${net}P1-2-0.NET" ] || failed "no returned mail in P1-2-0.NET"
+[ -s "${net}LOCAL.BAD" ] || failed "the repair left nothing in LOCAL.BAD"
 grep -q "#mailsort.exe: net35" "${board}log/NETDAT0.LOG" || failed "no mailsort start line"
 
 out=$("$bin/meshcalc" "!${board}CONFIG.DAT" Y) || failed "meshcalc status $?: $out"
@@ -49,6 +57,13 @@ out=$("$bin/show_mail" "!${board}CONFIG.DAT")
 out=$("$bin/show_mail" "!${board}CONFIG.DAT" "#3" --titles)
 [ "$out" = $'-- e-mail for #3 from #9 @30: "Meeting"\n-- notice for #3: Your file request is ready' ] ||
   failed "show_mail #3 --titles: $out"
+out=$("$bin/show_mail" "!${board}CONFIG.DAT" "#3" --text 1)
+[ "$out" = $'DAVE #9 @30\nSunday, December 13, 2026 9:40 am\nSee you at noon.' ] ||
+  failed "show_mail #3 --text 1: $out"
+out=$("$bin/show_mail" "!${board}CONFIG.DAT" --sub 0 --titles)
+[ "$out" = $'== sub 0 "General" (GENERAL.SUB): 1 post(s)\n-- post 1 from #4 @20: "Welcome, newcomers"' ] ||
+  failed "show_mail --sub 0 --titles: $out"
+"$bin/show_mail" "!${board}CONFIG.DAT" --sub 2 >/dev/null 2>&1 && failed "show_mail --sub 2 (no such sub) succeeded"
 if command -v dot >/dev/null 2>&1; then
   "$bin/netmap" "$net" "$work/map.svg" DEMONET >/dev/null && grep -q "<title>@1</title>" "$work/map.svg" ||
     failed "netmap did not draw the sample network"
