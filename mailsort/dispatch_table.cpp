@@ -1,5 +1,6 @@
 #include "mailsort/dispatch_table.h"
 
+#include "mailsort/core/not_now.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/subs/net_sub_table.h"
 #include "mailsort/subs/post_admission.h"
@@ -60,7 +61,7 @@ DispatchResult HandleSubsInfo(NetMessageHeader* header, std::string* body) {
 }
 
 DispatchResult HandleSubsInfoRequest(NetMessageHeader* header, std::string*) {
-  SendSubsInfo(*header);
+  if (!SendSubsInfo(*header)) return NotNow(*header, "the subs information cannot be sent");
   return DispatchResult::kDone;
 }
 

@@ -174,13 +174,21 @@ DispatchResult ResendPost(const NetMessageHeader& header, const std::string& bod
       prefix = entry.type_string;
     }
     out.list_count = static_cast<uint16_t>(list.size());
+    bool sent = false;
     if (entry.network == run.network_index) {
-      SendMessage(&out, list.empty() ? nullptr : list.data(),
-                  reinterpret_cast<const uint8_t*>(body.data()),
-                  prefix.empty() ? nullptr : prefix.c_str());
+      sent = SendMessage(&out, list.empty() ? nullptr : list.data(),
+                         reinterpret_cast<const uint8_t*>(body.data()),
+                         prefix.empty() ? nullptr : prefix.c_str());
     } else {
-      ForwardToNetwork(out, body, entry.network, prefix, list.empty() ? nullptr : &list,
-                       run.network_index);
+      sent = ForwardToNetwork(out, body, entry.network, prefix, list.empty() ? nullptr : &list,
+                              run.network_index);
+    }
+    // Copies already sent for earlier entries go again on the next run; the
+    // receivers' duplicate check drops them.
+    if (!sent) {
+      return NotNow(header, Format("the copy for sub type %s on %s cannot be sent",
+                                   entry.type_string.c_str(),
+                                   run.networks[entry.network].net_name.c_str()));
     }
   }
   return DispatchResult::kDone;

@@ -34,8 +34,9 @@ DispatchResult StorePost(const NetMessageHeader& header, std::string body, int s
 // system, nor the sender on the arrival entry), into other networks through
 // forwarding. A numeric sub type travels as main type 3 or 5 with the number
 // in minor_type, a string sub type as main type 26 with the string in front
-// of the body. Nothing for a sub with flag 0x10. kNotNow when a subscriber
-// list exists but cannot be read now.
+// of the body. Nothing for a sub with flag 0x10. kNotNow (with its "!" line)
+// when a subscriber list exists but cannot be read now, or a copy cannot be
+// appended to its spool packet.
 DispatchResult ResendPost(const NetMessageHeader& header, const std::string& body, int sub,
                           const NetSubEntry& arrival);
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/file_routines.h"
+#include "common/platform_files.h"
 #include "common/log_console.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
@@ -235,6 +239,31 @@ TEST_F(PostTest, UnreadableListOrLockedIndexLeavesThePostForLater) {
   const std::vector<std::string> log = LogLines();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].substr(0, 1), "!");
+}
+
+TEST_F(PostTest, CopyThatCannotBeSentLeavesThePostUnstoredForTheNextRun) {
+  // A directory stands where the spool packet of one network would go: the
+  // post is neither stored nor marked, whichever network's copy fails.
+  const PacketMessage m = Post(3, 100, 5, "Blocked");
+  for (const int blocked : {0, 1}) {
+    const std::string spool = SpoolPacketName(board->NetDir(blocked), CurrentRun().instance);
+    ASSERT_TRUE(PlatformMakeDirectory(spool));
+    EXPECT_EQ(Admit(m), DispatchResult::kNotNow) << blocked;
+    EXPECT_TRUE(SubPosts("GEN").empty()) << blocked;
+    ASSERT_TRUE(std::filesystem::remove(spool));
+  }
+  const std::vector<std::string> log = LogLines();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "! Left type 3/100 from #4 @5 for the next run: the copy for sub type 100 "
+                    "on NET1 cannot be sent");
+  EXPECT_EQ(log[1], "! Left type 3/100 from #4 @5 for the next run: the copy for sub type gen "
+                    "on NET2 cannot be sent");
+  // Nothing half-written stays behind: the next try sends both copies once
+  // more and stores the post.
+  EXPECT_EQ(Admit(m), DispatchResult::kDone);
+  EXPECT_EQ(SubPosts("GEN").size(), 1u);
+  EXPECT_EQ(Spool(0).size(), 2u) << "the copy of the second try, then of the third";
+  EXPECT_EQ(Spool(1).size(), 1u);
 }
 
 }  // namespace

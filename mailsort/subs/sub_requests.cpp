@@ -47,12 +47,18 @@ NetMessageHeader ResponseHeader(const NetMessageHeader& request, uint16_t main_t
 
 // A message whose body is one byte, with the sub type text in front when
 // the request named its sub by text.
-void SendOneByte(const NetMessageHeader& request, uint16_t main_type, uint8_t byte,
+bool SendOneByte(const NetMessageHeader& request, uint16_t main_type, uint8_t byte,
                  const std::string& sub_type_text) {
   NetMessageHeader out = ResponseHeader(request, main_type);
   out.length = 1;
   const bool prefix = request.minor_type == 0;
-  SendMessage(&out, nullptr, &byte, prefix ? sub_type_text.c_str() : nullptr);
+  return SendMessage(&out, nullptr, &byte, prefix ? sub_type_text.c_str() : nullptr);
+}
+
+// A message that could not be sent before anything was changed: the request
+// stays for the next run, without its log line.
+DispatchResult AnswerNotSent(const NetMessageHeader& h) {
+  return NotNow(h, "the answer cannot be sent");
 }
 
 // The text after the code byte goes to the sysop as e-mail from the
@@ -77,6 +83,13 @@ DispatchResult NoticeToSysop(const NetMessageHeader& h, const std::string& text)
   return DispatchResult::kDone;
 }
 
+// After the list was rewritten the request is done whatever happens: asked
+// again, it would get another answer ("already in the sub", "not listed").
+// An answer that cannot be sent is noted.
+void AnswerAfterListChange(const NetMessageHeader& h, bool sent) {
+  if (!sent) FailedAfterStoring(h, "the answer cannot be sent");
+}
+
 // The directory of the sa/sr attachments: the network directory, or the log
 // directory when the network directory is the data directory.
 std::string AttachmentDirectory() {
@@ -86,7 +99,7 @@ std::string AttachmentDirectory() {
 
 }  // namespace
 
-void SendSubResponse(const NetMessageHeader& request, uint16_t main_type, int code,
+bool SendSubResponse(const NetMessageHeader& request, uint16_t main_type, int code,
                      const std::string& text, int sub, const std::string& type_name,
                      const std::string& attachment_type) {
   const RunValues& run = CurrentRun();
@@ -122,8 +135,8 @@ void SendSubResponse(const NetMessageHeader& request, uint16_t main_type, int co
   NetMessageHeader out = ResponseHeader(request, main_type);
   out.timestamp = static_cast<uint32_t>(now);
   out.length = static_cast<uint32_t>(body.size());
-  SendMessage(&out, nullptr, reinterpret_cast<const uint8_t*>(body.data()),
-              request.minor_type == 0 ? type_name.c_str() : nullptr);
+  return SendMessage(&out, nullptr, reinterpret_cast<const uint8_t*>(body.data()),
+                     request.minor_type == 0 ? type_name.c_str() : nullptr);
 }
 
 DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& body,
@@ -141,11 +154,13 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
   if (not_here) {
     switch (h.main_type) {
       case 16:
-        SendSubResponse(h, 18, 1, "That sub is not hosted here.", -1, type_name, "");
+        if (!SendSubResponse(h, 18, 1, "That sub is not hosted here.", -1, type_name, "")) {
+          return AnswerNotSent(h);
+        }
         SubLog(type_name, from, "Req Add: Can't add to sub - don't host it.");
         return DispatchResult::kDone;
       case 17:
-        SendOneByte(h, 19, 1, sub_type_text);
+        if (!SendOneByte(h, 19, 1, sub_type_text)) return AnswerNotSent(h);
         SubLog(type_name, from, "Req Drop: Can't drop from sub - don't host it.");
         return DispatchResult::kDone;
       default:  // 18
@@ -153,7 +168,7 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
           SubLog(type_name, from, "Resp Add: Wasn't added to a sub that isn't here; so what?");
           return DispatchResult::kDone;
         }
-        SendOneByte(h, 17, 0, sub_type_text);
+        if (!SendOneByte(h, 17, 0, sub_type_text)) return AnswerNotSent(h);
         SubLog(type_name, from, "Resp Add: Got added to sub, but sub isn't local; dropping it");
         return NoticeToSysop(h,
                            Format("%sSub type %s not in //boardedit - can't add",
@@ -172,15 +187,16 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
     }
     const uint16_t answer = h.main_type == 16 ? 18 : 19;
     if (!allowed) {
-      if (h.main_type == 16) {
-        SubLog(type_name, from, "Req Add: Tried to subscribe - not allowed.");
-        SendSubResponse(h, answer, 3, "The sub is not under automatic control.  Send email instead.",
-                        sub, type_name, entry ? entry->type_string : "");
-      } else {
-        SubLog(type_name, from, "Req Drop: Tried to unsubscribe - not allowed");
-        SendSubResponse(h, answer, 3, "The sub is not under automatic control  Send email instead.",
-                        sub, type_name, entry ? entry->type_string : "");
+      const bool add = h.main_type == 16;
+      if (!SendSubResponse(h, answer, 3,
+                           add ? "The sub is not under automatic control.  Send email instead."
+                               : "The sub is not under automatic control  Send email instead.",
+                           sub, type_name, entry ? entry->type_string : "")) {
+        return AnswerNotSent(h);
       }
+      SubLog(type_name, from,
+             add ? "Req Add: Tried to subscribe - not allowed."
+                 : "Req Drop: Tried to unsubscribe - not allowed");
       return DispatchResult::kDone;
     }
     SubscriberList list;
@@ -189,8 +205,10 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
     }
     if (h.main_type == 16) {
       if (list.hits != 0) {
+        if (!SendSubResponse(h, answer, 4, "You are already in the sub.", sub, type_name, "")) {
+          return AnswerNotSent(h);
+        }
         SubLog(type_name, from, "Req Add: Was already subscribed to sub.");
-        SendSubResponse(h, answer, 4, "You are already in the sub.", sub, type_name, "");
         return DispatchResult::kDone;
       }
       AddSubscriber(&list, from);
@@ -198,22 +216,26 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
         return NotNow(h, "the subscriber list cannot be written");
       }
       SubLog(type_name, from, "Req Add: Added as subscriber.");
-      SendSubResponse(h, answer, 0, "You have been added to the sub.", sub, type_name,
-                      entry->type_string);
+      AnswerAfterListChange(h, SendSubResponse(h, answer, 0, "You have been added to the sub.",
+                                               sub, type_name, entry->type_string));
       return NoticeToSysop(h,
                          Format("%sAdded @%u to sub type %s", NetPrefix().c_str(), from,
                                 type_name.c_str()));
     }
     if (list.hits == 0) {
+      if (!SendSubResponse(h, answer, 2, "You were not listed for the sub.", sub, type_name,
+                           "")) {
+        return AnswerNotSent(h);
+      }
       SubLog(type_name, from, "Req Drop: Tried to unsubscribe, but wasn't subscribed.");
-      SendSubResponse(h, answer, 2, "You were not listed for the sub.", sub, type_name, "");
       return DispatchResult::kDone;
     }
     if (!SaveSubscribers(list_path, list)) {
       return NotNow(h, "the subscriber list cannot be written");
     }
     SubLog(type_name, from, "Req Drop: Was deleted from sub.");
-    SendSubResponse(h, answer, 0, "You have been removed from the sub.", sub, type_name, "");
+    AnswerAfterListChange(h, SendSubResponse(h, answer, 0, "You have been removed from the sub.",
+                                             sub, type_name, ""));
     return NoticeToSysop(h,
                        Format("%sRemoved @%u from sub type %s", NetPrefix().c_str(), from,
                               type_name.c_str()));

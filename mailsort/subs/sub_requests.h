@@ -19,7 +19,10 @@
 // network being processed (-1 and nullptr when nothing); list_path: the
 // entry's subscriber list file. kNotNow (nothing logged, answered or
 // noticed) when a list cannot be read or the new list cannot be written now,
-// or the text for the sysop cannot be stored now.
+// the text for the sysop cannot be stored now, or the answer cannot be
+// appended to the spool packet before anything was changed. Once the list
+// was rewritten, an answer that cannot be sent is noted with a "! After"
+// line and the request is done.
 DispatchResult HandleSubRequest(const NetMessageHeader& header, const std::string& body,
                                 const std::string& sub_type_text, int sub,
                                 const NetSubEntry* entry, const std::string& list_path);
@@ -27,7 +30,8 @@ DispatchResult HandleSubRequest(const NetMessageHeader& header, const std::strin
 // Sends one response of main_type with code and text to the sender of
 // request. sub >= 0 names the sub in the title; attachment_type, when not
 // empty, names the sa/sr file to attach (the configured type string).
-void SendSubResponse(const NetMessageHeader& request, uint16_t main_type, int code,
+// False when the response could not be appended to the spool packet.
+bool SendSubResponse(const NetMessageHeader& request, uint16_t main_type, int code,
                      const std::string& text, int sub, const std::string& type_name,
                      const std::string& attachment_type);
 

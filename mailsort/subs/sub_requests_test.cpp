@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "common/file_names.h"
 #include "common/log_console.h"
 #include "common/platform_files.h"
 #include "common/run_values.h"
@@ -235,6 +238,63 @@ TEST_F(SubRequestTest, ListThatCannotBeReplacedIsKeptAndTheRequestWaits) {
   EXPECT_EQ(LastLog().substr(0, 1), "!");
 }
 
+TEST_F(SubRequestTest, AnswerThatCannotBeSent) {
+  // A directory stands where the spool packet would go. Where nothing was
+  // changed yet the request waits, without its line; once the list was
+  // rewritten the request is done and the unsent answer is noted.
+  struct Case {
+    uint16_t main_type, minor, from;
+    std::string body;
+    DispatchResult result;
+    const char* list_after;
+    std::vector<std::string> log;
+    size_t notices;
+  };
+  const std::string zero(1, '\0');
+  const Case cases[] = {
+      {16, 100, 12, zero, DispatchResult::kNotNow, "3\r\n12\r\n",
+       {"! Left type 16/100 from #4 @12 for the next run: the answer cannot be sent"}, 0},
+      {17, 100, 99, zero, DispatchResult::kNotNow, "3\r\n12\r\n",
+       {"! Left type 17/100 from #4 @99 for the next run: the answer cannot be sent"}, 0},
+      {16, 200, 7, zero, DispatchResult::kNotNow, "3\r\n12\r\n",
+       {"! Left type 16/200 from #4 @7 for the next run: the answer cannot be sent"}, 0},
+      {16, 300, 7, zero, DispatchResult::kNotNow, "3\r\n12\r\n",
+       {"! Left type 16/300 from #4 @7 for the next run: the answer cannot be sent"}, 0},
+      {17, 300, 7, zero, DispatchResult::kNotNow, "3\r\n12\r\n",
+       {"! Left type 17/300 from #4 @7 for the next run: the answer cannot be sent"}, 0},
+      {18, 555, 40, zero + "Welcome", DispatchResult::kNotNow, "3\r\n12\r\n",
+       {"! Left type 18/555 from #4 @40 for the next run: the answer cannot be sent"}, 0},
+      {16, 100, 7, zero, DispatchResult::kDone, "3\r\n7\r\n12\r\n",
+       {"Sub type 100, @7 - Req Add: Added as subscriber.",
+        "! After type 16/100 from #4 @7: the answer cannot be sent"},
+       1},
+      {17, 100, 12, zero, DispatchResult::kDone, "3\r\n7\r\n",
+       {"Sub type 100, @12 - Req Drop: Was deleted from sub.",
+        "! After type 17/100 from #4 @12: the answer cannot be sent"},
+       1},
+  };
+  const std::string spool = SpoolPacketName(board->NetDir(0), CurrentRun().instance);
+  ASSERT_TRUE(PlatformMakeDirectory(spool));
+  for (const Case& c : cases) {
+    LogClose();
+    const size_t log_before = board->LogText().size();
+    const size_t notices_before = Notices().size();
+    EXPECT_EQ(Handle(c.main_type, c.minor, c.from, c.body), c.result) << c.log[0];
+    EXPECT_EQ(NetFile("N100.NET"), c.list_after) << c.log[0];
+    LogClose();
+    std::vector<std::string> log;
+    const std::string text = board->LogText();
+    for (size_t p = log_before; p < text.size();) {
+      const size_t end = text.find("\r\n", p);
+      log.push_back(text.substr(p, end - p));
+      p = end + 2;
+    }
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(Notices().size(), notices_before + c.notices) << c.log[0];
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(spool)) << "nothing was written in its place";
+}
+
 TEST_F(SubRequestTest, HandWrittenListReadsInOrderWithoutDuplicates) {
   Net("N100.NET", "12, 3,3 and 7");
   SubscriberList list;
@@ -268,7 +328,7 @@ TEST_F(SubsInfoTest, LinesOfPublicHostedSubsWithAList) {
   request.from_system = 12;
   request.from_user = 2;
   request.to_system = 56;
-  SendSubsInfo(request);
+  EXPECT_TRUE(SendSubsInfo(request));
   const std::vector<PacketMessage> spool = Spool();
   ASSERT_EQ(spool.size(), 1u);
   EXPECT_EQ(spool[0].header.main_type, 20);
@@ -283,6 +343,21 @@ TEST_F(SubsInfoTest, LinesOfPublicHostedSubsWithAList) {
   EXPECT_EQ(board->LogText(), "+Sent subs info to @12\r\n");
 }
 
+TEST_F(SubsInfoTest, AnswerThatCannotBeSentIsNotLogged) {
+  MakeBoard(1, 3);
+  WriteSubsTable({{"Gen", "GEN"}});
+  WriteWholeFile(Data("SUBS.XTR"), "!0\n$NET1 5 2\n");
+  Start();
+  LoadNetSubTable(CurrentRun(), &CurrentMailsort());
+  WriteWholeFile(board->NetDir(0) + "N5.NET", "3\r\n");
+  NetMessageHeader request;
+  request.from_system = 12;
+  ASSERT_TRUE(PlatformMakeDirectory(SpoolPacketName(board->NetDir(0), CurrentRun().instance)));
+  EXPECT_FALSE(SendSubsInfo(request));
+  LogClose();
+  EXPECT_EQ(board->LogText(), "");
+}
+
 TEST_F(SubsInfoTest, NoQualifyingSubNoAnswer) {
   MakeBoard(1, 3);
   WriteSubsTable({{"Gen", "GEN"}});
@@ -291,7 +366,7 @@ TEST_F(SubsInfoTest, NoQualifyingSubNoAnswer) {
   LoadNetSubTable(CurrentRun(), &CurrentMailsort());
   NetMessageHeader request;
   request.from_system = 12;
-  SendSubsInfo(request);
+  EXPECT_TRUE(SendSubsInfo(request)) << "nothing to send is not a failure";
   EXPECT_TRUE(Spool().empty());
   LogClose();
   EXPECT_EQ(board->LogText(), "");

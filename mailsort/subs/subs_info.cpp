@@ -54,11 +54,11 @@ std::string SubsInfoLine(uint32_t sub, const NetSubEntry& entry) {
   return line;
 }
 
-void SendSubsInfo(const NetMessageHeader& request) {
+bool SendSubsInfo(const NetMessageHeader& request) {
   const MailsortState& state = CurrentMailsort();
   uint64_t count = 0;
   for (const NetSubEntry& e : state.net_sub_entries) count += Qualifies(e) ? 1 : 0;
-  if (count == 0 || !CanHold(count * kLineRoom)) return;
+  if (count == 0 || !CanHold(count * kLineRoom)) return true;
   std::string text;
   for (uint32_t s = 0; s < state.sub_extensions.size(); ++s) {
     uint16_t n = 0;
@@ -70,7 +70,7 @@ void SendSubsInfo(const NetMessageHeader& request) {
       text += SubsInfoLine(s, entries[i]);
     }
   }
-  if (text.empty()) return;
+  if (text.empty()) return true;
   NetMessageHeader out;
   out.to_system = request.from_system;
   out.to_user = request.from_user;
@@ -82,11 +82,14 @@ void SendSubsInfo(const NetMessageHeader& request) {
   out.timestamp = static_cast<uint32_t>(NowSeconds());
   out.length = static_cast<uint32_t>(text.size());
   out.method = 0;
-  SendMessage(&out, nullptr, reinterpret_cast<const uint8_t*>(text.data()), nullptr);
+  if (!SendMessage(&out, nullptr, reinterpret_cast<const uint8_t*>(text.data()), nullptr)) {
+    return false;
+  }
   const RunValues& run = CurrentRun();
   if (run.networks.size() > 1) {
     LogLine(Format("+Sent subs info to @%u.%s\r\n", request.from_system, run.network_name.c_str()));
   } else {
     LogLine(Format("+Sent subs info to @%u\r\n", request.from_system));
   }
+  return true;
 }

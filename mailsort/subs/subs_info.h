@@ -22,7 +22,8 @@
 std::string SubsInfoLine(uint32_t sub, const NetSubEntry& entry);
 
 // Answers the request: subs whose subscriber list file exists; nothing is
-// sent or logged when none qualifies.
-void SendSubsInfo(const NetMessageHeader& request);
+// sent or logged when none qualifies. False (nothing sent, nothing logged)
+// when the answer could not be appended to the spool packet.
+bool SendSubsInfo(const NetMessageHeader& request);
 
 #endif  // NETMAIL_MAILSORT_SUBS_SUBS_INFO_H_

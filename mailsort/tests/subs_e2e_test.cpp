@@ -1,10 +1,15 @@
 // End-to-end runs of mailsort with posts and subscription requests.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/install_config.h"
 #include "common/platform_files.h"
+#include "common/testing/tree_snapshot.h"
 #include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/delivery/email_delivery.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
 
 namespace mailsort_e2e {
@@ -16,6 +21,8 @@ using testing_support::ParsePacket;
 using testing_support::PathExists;
 using testing_support::ReadWholeFile;
 using testing_support::WriteWholeFile;
+
+using namespace std::string_literals;
 
 // One sub GEN (block file texts unless storage says otherwise, at most 100
 // posts), hosted here on NET1 as type 100 with subscribers 5, 7, 9 and this
@@ -96,6 +103,193 @@ TEST(SubsE2eTest, AddRequestIsAnsweredAndTheListRewritten) {
   EXPECT_EQ(out[0].header.to_system, 12);
   EXPECT_EQ(out[0].body[0], 0);
   EXPECT_EQ(out[0].body.substr(out[0].body.size() - 5), "RULES");
+}
+
+// The texts of the sysop notices in SMW.DAT.
+std::vector<std::string> Notices(const Installation& inst) {
+  const std::string smw = ReadWholeFile(inst.data_dir + "SMW.DAT");
+  std::vector<std::string> out;
+  for (size_t p = 0; p + kNoticeRecordSize <= smw.size(); p += kNoticeRecordSize) {
+    out.push_back(smw.substr(p, 81).c_str());
+  }
+  return out;
+}
+
+// The messages of the finished spool packet of a network directory.
+std::vector<PacketMessage> Sent(const Installation& inst, int network) {
+  return ParsePacket(ReadWholeFile(MailsortOutboundName(inst.NetDir(network), 0)));
+}
+
+TEST(SubsE2eTest, HostileSubTypeTextsTakeTheUnknownSubPaths) {
+  // Sub type texts that would leave the directory, name a device, run long
+  // or carry bytes above 0x7F: none names a configured sub, so each takes
+  // the paths of an unknown sub, and no file is made or changed but the log,
+  // the network's packets and the sysop's notice about the add response.
+  struct Case {
+    std::string text;     // as sent, in front of the body
+    std::string shown;    // the sub type as lines and answers give it
+    char code;            // the byte after the 7 characters kept
+    std::vector<std::string> log;
+    size_t answers;       // messages sent back
+  };
+  const std::string long_text(40, 'L');
+  const Case cases[] = {
+      {"../x", "../x", 0,
+       {"1 Unknown sub type ../x from @5",
+        "Sub type ../x, @5 - Req Add: Can't add to sub - don't host it.",
+        "Sub type ../x, @5 - Req Drop: Can't drop from sub - don't host it.",
+        "Sub type ../x, @5 - Resp Add: Got added to sub, but sub isn't local; dropping it",
+        "Sub type ../x, @5 - Resp Drop: Was not subscribing to sub."},
+       3},
+      {"a/b", "a/b", 0,
+       {"1 Unknown sub type a/b from @5",
+        "Sub type a/b, @5 - Req Add: Can't add to sub - don't host it.",
+        "Sub type a/b, @5 - Req Drop: Can't drop from sub - don't host it.",
+        "Sub type a/b, @5 - Resp Add: Got added to sub, but sub isn't local; dropping it",
+        "Sub type a/b, @5 - Resp Drop: Was not subscribing to sub."},
+       3},
+      {"CON", "CON", 0,
+       {"1 Unknown sub type CON from @5",
+        "Sub type CON, @5 - Req Add: Can't add to sub - don't host it.",
+        "Sub type CON, @5 - Req Drop: Can't drop from sub - don't host it.",
+        "Sub type CON, @5 - Resp Add: Got added to sub, but sub isn't local; dropping it",
+        "Sub type CON, @5 - Resp Drop: Was not subscribing to sub."},
+       3},
+      // Only 7 characters are taken; the code byte is then one of the L's.
+      {long_text, "LLLLLLL", 'L',
+       {"1 Unknown sub type LLLLLLL from @5",
+        "Sub type LLLLLLL, @5 - Req Add: Can't add to sub - don't host it.",
+        "Sub type LLLLLLL, @5 - Req Drop: Can't drop from sub - don't host it.",
+        "Sub type LLLLLLL, @5 - Resp Add: Wasn't added to a sub that isn't here; so what?",
+        "Sub type LLLLLLL, @5 - Resp Drop: Couldn't be deleted from sub."},
+       2},
+      {"\xE9\xFF/..", "\xE9\xFF/..", 0,
+       {"1 Unknown sub type \xE9\xFF/.. from @5",
+        "Sub type \xE9\xFF/.., @5 - Req Add: Can't add to sub - don't host it.",
+        "Sub type \xE9\xFF/.., @5 - Req Drop: Can't drop from sub - don't host it.",
+        "Sub type \xE9\xFF/.., @5 - Resp Add: Got added to sub, but sub isn't local; dropping it",
+        "Sub type \xE9\xFF/.., @5 - Resp Drop: Was not subscribing to sub."},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Installation inst;
+    MakeSubBoard(&inst);
+    // The requests' and responses' own text: the code byte 2 for the drop
+    // response ("was not subscribing") unless the long text overrides it.
+    const std::string front = c.text + '\0';
+    const std::string post_body = front + MailBody("Title", "Poster #4 @5", "Words");
+    WriteLocalNet(inst, BuildPacket({
+                            MakeMessage(26, 0, post_body, 0, 5, 4),
+                            MakeMessage(16, 0, front + '\0', 0, 5, 4),
+                            MakeMessage(17, 0, front + '\0', 0, 5, 4),
+                            MakeMessage(18, 0, front + "\0Welcome"s, 0, 5, 4),
+                            MakeMessage(19, 0, front + '\2', 0, 5, 4),
+                        }));
+    const testing_support::TreeSnapshot before = testing_support::SnapshotTree(inst.root);
+    const ProgramResult run = RunMailsort(inst);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(PathExists(LocalNetPath(inst)));
+    EXPECT_EQ(LogBody(inst), c.log);
+
+    // What changed lies in the network or log directory, or is the notice
+    // or STATUS.DAT (which every run's end writes back).
+    const testing_support::TreeSnapshot after = testing_support::SnapshotTree(inst.root);
+    std::set<std::string> changed;
+    for (const auto& [path, what] : after) {
+      const auto old = before.find(path);
+      if (old == before.end() || old->second != what) changed.insert(path);
+    }
+    for (const auto& [path, what] : before) {
+      if (after.count(path) == 0) changed.insert(path);
+    }
+    for (const std::string& path : changed) {
+      const bool allowed = path == "net1" || path.rfind("net1/", 0) == 0 || path == "log" ||
+                           path.rfind("log/", 0) == 0 || path == "data" ||
+                           path == "data/SMW.DAT" || path == "data/STATUS.DAT";
+      EXPECT_TRUE(allowed) << path;
+      EXPECT_EQ(path.find(c.shown), std::string::npos) << path;
+    }
+    EXPECT_EQ(ReadWholeFile(inst.data_dir + "GEN.SUB").size(), 0u) << "no post stored";
+    EXPECT_EQ(ReadWholeFile(inst.NetDir(0) + "N100.NET"), "5\r\n7\r\n9\r\n1\r\n");
+    const std::vector<std::string> notices = Notices(inst);
+    if (c.code == 0) {
+      EXPECT_EQ(notices,
+                std::vector<std::string>{"Sub type " + c.shown + " not in //boardedit - can't add"});
+    } else {
+      EXPECT_TRUE(notices.empty());
+    }
+
+    // The answers name the sub as it came, in front of their body.
+    const std::vector<PacketMessage> out = Sent(inst, 0);
+    ASSERT_EQ(out.size(), c.answers);
+    const uint16_t types[] = {18, 19, 17};
+    for (size_t i = 0; i < out.size(); ++i) {
+      EXPECT_EQ(out[i].header.main_type, types[i]);
+      EXPECT_EQ(out[i].header.minor_type, 0);
+      EXPECT_EQ(out[i].header.to_system, 5);
+      EXPECT_EQ(out[i].body.substr(0, c.shown.size() + 1), c.shown + '\0');
+    }
+    EXPECT_EQ(out[0].body[c.shown.size() + 1], 1) << "add answer: not hosted here";
+    EXPECT_EQ(out[1].body.substr(c.shown.size() + 1), "\1"s) << "drop answer: the code only";
+  }
+}
+
+TEST(SubsE2eTest, SecondNetworkNamesItselfInLinesNoticesAndSubsInfo) {
+  // One sub carried on NET1 as type 100 and on NET2 as "chat", hosted here
+  // on both, requests automatic and public; the run is on NET2.
+  Installation inst(2);
+  uint8_t r[kSubBoardRecordSize] = {};
+  std::string("General").copy(reinterpret_cast<char*>(r), 40);
+  std::string("GEN").copy(reinterpret_cast<char*>(r) + 41, 11);
+  PutU16(r + 55, 100);
+  r[59] = 2;
+  WriteWholeFile(inst.data_dir + "SUBS.DAT", std::string(reinterpret_cast<char*>(r), sizeof r));
+  WriteWholeFile(inst.data_dir + "SUBS.XTR", "!0\r\n$NET1 100 3\r\n$NET2 chat 3\r\n");
+  WriteWholeFile(inst.NetDir(0) + "N100.NET", "5\r\n");
+  WriteWholeFile(inst.NetDir(1) + "Nchat.NET", "8\r\n");
+  PacketMessage post = MakeMessage(26, 0, "chat\0"s + MailBody("Hi", "Poster #4 @8", "Words"),
+                                   0, 8, 4);
+  post.header.timestamp = 900000000;
+  WriteLocalNet(inst,
+                BuildPacket({MakeMessage(16, 0, "CHAT\0\0"s, 0, 7, 3), MakeMessage(20, 0, "", 0, 9, 2),
+                             post}),
+                1);
+  const ProgramResult run = RunMailsort(inst, {}, {".1"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(LogBody(inst), (std::vector<std::string>{
+                               "Sub type CHAT, @7.NET2 - Req Add: Added as subscriber.",
+                               "+Sent subs info to @9.NET2",
+                           }));
+  EXPECT_EQ(Notices(inst), std::vector<std::string>{"NET2: Added @7 to sub type CHAT"});
+  EXPECT_EQ(ReadWholeFile(inst.NetDir(1) + "Nchat.NET"), "7\r\n8\r\n");
+
+  const std::vector<PacketMessage> here = Sent(inst, 1);
+  ASSERT_EQ(here.size(), 3u);
+  EXPECT_EQ(here[0].header.main_type, 18);
+  EXPECT_EQ(here[1].header.main_type, 20);
+  EXPECT_EQ(here[1].body, "chat    " "    1 GR    General\r\n");
+  EXPECT_EQ(here[2].header.main_type, 26);
+  EXPECT_EQ(here[2].list, std::vector<uint16_t>{7});
+  // NET1's subscribers get the post as type 3 of their sub type.
+  const std::vector<PacketMessage> there = Sent(inst, 0);
+  ASSERT_EQ(there.size(), 1u);
+  EXPECT_EQ(there[0].header.main_type, 3);
+  EXPECT_EQ(there[0].header.minor_type, 100);
+  EXPECT_EQ(there[0].list, std::vector<uint16_t>{5});
+  const std::vector<HeaderRecord> stored = [&] {
+    std::vector<HeaderRecord> posts;
+    const std::string index = ReadWholeFile(inst.data_dir + "GEN.SUB");
+    const uint16_t total = GetU16(reinterpret_cast<const uint8_t*>(index.data()) + 85);
+    for (uint16_t n = 1; n <= total; ++n) {
+      posts.push_back(DecodeHeaderRecord(reinterpret_cast<const uint8_t*>(index.data()) + n * 100, true));
+    }
+    return posts;
+  }();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].flags, 0x20);
+  ASSERT_TRUE(stored[0].network_index.has_value());
+  EXPECT_EQ(*stored[0].network_index, 1);
 }
 
 }  // namespace
