@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a fresh Debian machine (compiler, CMake,
-# GoogleTest, and Graphviz for the network map) when it is missing. Safe to run again. When something is
+# GoogleTest, Graphviz for the network map, and clang with libFuzzer for the
+# fuzz harnesses) when it is missing. Safe to run again. When something is
 # missing and it cannot install (not root and no sudo, or no apt-get), it
 # says what to install and exits with status 1.
 set -euo pipefail
@@ -10,6 +11,13 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
 # Graphviz draws the network map (netmap); its test is skipped without it.
 command -v dot >/dev/null 2>&1 || need+=(graphviz)
+# clang and its libFuzzer runtime build the fuzz harnesses (scripts/fuzz.sh).
+command -v clang++ >/dev/null 2>&1 || need+=(clang)
+fuzzer_runtime=$(clang++ -print-file-name="libclang_rt.fuzzer-$(uname -m).a" 2>/dev/null || true)
+case "$fuzzer_runtime" in
+  /*) [ -e "$fuzzer_runtime" ] || need+=(libclang-rt-dev) ;;
+  *) need+=(libclang-rt-dev) ;;
+esac
 if [ ! -e /usr/include/gtest/gtest.h ] && [ ! -e /usr/local/include/gtest/gtest.h ]; then
   need+=(libgtest-dev)
 fi
@@ -20,8 +28,8 @@ cannot_install() {
   echo "setup: $1" >&2
   echo "setup: install them as root, for example:" >&2
   echo "         su -c 'apt-get update && apt-get install -y ${need[*]}'" >&2
-  echo "setup: (other systems: a C++20 compiler, CMake 3.20 or later, make and" >&2
-  echo "        GoogleTest), then run this command again." >&2
+  echo "setup: (other systems: a C++20 compiler, CMake 3.20 or later, make," >&2
+  echo "        GoogleTest, and clang with libFuzzer), then run this command again." >&2
   exit 1
 }
 

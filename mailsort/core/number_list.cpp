@@ -3,15 +3,18 @@
 #include "common/file_routines.h"
 #include "mailsort/core/memory_budget.h"
 
+// Every byte but a digit separates, a NUL as well: the text is walked to its
+// end rather than to its first NUL.
 bool TextContainsNumber(const std::string& text, uint16_t number) {
-  const char* p = text.c_str();
-  while (*p != '\0') {
-    if (*p < '0' || *p > '9') {
+  const char* const data = text.c_str();
+  size_t p = 0;
+  while (p < text.size()) {
+    if (data[p] < '0' || data[p] > '9') {
       ++p;
       continue;
     }
-    if (static_cast<uint16_t>(ReadDecimal(p)) == number) return true;
-    while (*p >= '0' && *p <= '9') ++p;
+    if (static_cast<uint16_t>(ReadDecimal(data + p)) == number) return true;
+    while (p < text.size() && data[p] >= '0' && data[p] <= '9') ++p;
   }
   return false;
 }

@@ -21,6 +21,15 @@ TEST(NumberListTest, TextTable) {
   }
 }
 
+// A NUL byte in a list file separates numbers like any other byte: the
+// numbers after it are found, as NumbersInText lists them.
+TEST(NumberListTest, NumbersAfterANulAreFound) {
+  const std::string text("1\r\n12\f\0" "15548\r\n", 14);
+  EXPECT_TRUE(TextContainsNumber(text, 15548));
+  EXPECT_FALSE(TextContainsNumber(text, 0));
+  EXPECT_EQ(NumbersInText(text), (std::vector<uint16_t>{1, 12, 15548}));
+}
+
 class ListFileTest : public FrameTest {};
 
 TEST_F(ListFileTest, ReadsTheFileAndTreatsAMissingOneAsEmpty) {

@@ -47,7 +47,7 @@ DispatchResult SpoolExternalType(const NetMessageHeader& header, const std::stri
     return Refuse(header, kOutOfMemory);
   }
   const auto list = LoadTextFile(list_path);
-  if (!list || !TextContainsNumber(list->c_str(), header.minor_type)) {
+  if (!list || !TextContainsNumber(*list, header.minor_type)) {
     return Refuse(header, kUnwanted);
   }
   return Spool(header, body, ExternalSpoolName(dir));

@@ -1,5 +1,8 @@
 #include "mailsort/updates/external_types.h"
 
+#include <optional>
+#include <string>
+
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/updates/updates_test_support.h"
@@ -26,20 +29,21 @@ class ExternalTypesTest : public UpdatesTest {
 
 TEST_F(ExternalTypesTest, ListedTypesAreCollectedInExternalNet) {
   struct Case {
-    const char* list;  // nullptr: no EXT_LIST.NET
+    std::optional<std::string> list;  // nothing: no EXT_LIST.NET
     bool accepted;
   } cases[] = {
       {"5\r\n17\r\n7\r\n", true},
       {"5\r\n17\r\n", false},  // 17 does not hold 7
       {"x7y", true},
       {"65543", true},  // numbers are taken in 16 bits
+      {std::string("5\r\n\0\r\n7\r\n", 8), true},  // a NUL separates like any other byte
       {"", false},
-      {nullptr, false},
+      {std::nullopt, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.list == nullptr ? "missing" : c.list);
+    SCOPED_TRACE(c.list ? *c.list : "missing");
     MakeBoard(1, 5);
-    if (c.list != nullptr) WriteNet("EXT_LIST.NET", c.list);
+    if (c.list) WriteNet("EXT_LIST.NET", *c.list);
     const NetMessageHeader h = Message(6, 7, "external body");
     if (!c.accepted) {
       EXPECT_EQ(SpoolExternalType(h, "external body"), DispatchResult::kRefused);
