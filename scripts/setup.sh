@@ -12,12 +12,15 @@ command -v make >/dev/null 2>&1 || need+=(make)
 # Graphviz draws the network map (netmap); its test is skipped without it.
 command -v dot >/dev/null 2>&1 || need+=(graphviz)
 # clang and its libFuzzer runtime build the fuzz harnesses (scripts/fuzz.sh).
-command -v clang++ >/dev/null 2>&1 || need+=(clang)
-fuzzer_runtime=$(clang++ -print-file-name="libclang_rt.fuzzer-$(uname -m).a" 2>/dev/null || true)
-case "$fuzzer_runtime" in
-  /*) [ -e "$fuzzer_runtime" ] || need+=(libclang-rt-dev) ;;
-  *) need+=(libclang-rt-dev) ;;
-esac
+if ! command -v clang++ >/dev/null 2>&1; then
+  need+=(clang libclang-rt-dev)
+else
+  fuzzer_runtime=$(clang++ -print-file-name="libclang_rt.fuzzer-${HOSTTYPE:-x86_64}.a" 2>/dev/null || true)
+  case "$fuzzer_runtime" in
+    /*) [ -e "$fuzzer_runtime" ] || need+=(libclang-rt-dev) ;;
+    *) need+=(libclang-rt-dev) ;;
+  esac
+fi
 if [ ! -e /usr/include/gtest/gtest.h ] && [ ! -e /usr/local/include/gtest/gtest.h ]; then
   need+=(libgtest-dev)
 fi
