@@ -1,5 +1,6 @@
 #include "tools/netmap/network_map.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -32,6 +33,9 @@ std::string Label(const NodeRecord& n) {
   return label + "\"";
 }
 
+// The most systems one column of the map holds.
+constexpr size_t kColumnHeight = 24;
+
 bool Routed(const NodeRecord& n) { return n.route != kNoRoute && n.hops != kUnreachedHops; }
 
 }  // namespace
@@ -59,18 +63,37 @@ std::string NetworkMapDot(const std::vector<NodeRecord>& nodes, const std::strin
   }
 
   std::string dot = "digraph network {\n";
-  dot += "  label=" + Quoted(title) + ";\n  labelloc=t;\n  rankdir=LR;\n  ranksep=1.2;\n";
+  dot += "  label=" + Quoted(title) + ";\n  labelloc=t;\n  rankdir=LR;\n  ranksep=1.2;\n  nodesep=0.08;\n";
   dot += "  node [shape=box, style=\"rounded,filled\", fillcolor=white, fontname=Helvetica];\n";
   dot += "  edge [color=gray40];\n";
-  for (const auto& [hops, members] : rings) {
-    dot += Format("  subgraph ring%d {\n    rank=same;\n", hops);
-    for (const NodeRecord* n : members) {
-      std::string style;
-      if (hops == 0) style = ", fillcolor=gold, penwidth=2";
-      if (hops == 1) style = ", fillcolor=lightblue";
-      dot += "    " + NodeId(n->system) + " [label=" + Label(*n) + style + "];\n";
+  // One column per hop count, left to right; a hop count with many systems
+  // gets several columns side by side, each holding the systems of a few
+  // routes, so that a big network stays readable. Invisible edges between
+  // the first systems of neighbouring columns keep the columns in order.
+  std::string previous_column_head;
+  for (auto& [hops, members] : rings) {
+    std::stable_sort(members.begin(), members.end(), [](const NodeRecord* a, const NodeRecord* b) {
+      return a->route < b->route;
+    });
+    for (size_t first = 0; first < members.size(); first += kColumnHeight) {
+      const size_t column = first / kColumnHeight;
+      dot += column == 0 ? Format("  subgraph ring%d {\n    rank=same;\n", hops)
+                         : Format("  subgraph ring%d_%zu {\n    rank=same;\n", hops, column);
+      const size_t end = std::min(members.size(), first + kColumnHeight);
+      for (size_t i = first; i < end; ++i) {
+        const NodeRecord* n = members[i];
+        std::string style;
+        if (hops == 0) style = ", fillcolor=gold, penwidth=2";
+        if (hops == 1) style = ", fillcolor=lightblue";
+        dot += "    " + NodeId(n->system) + " [label=" + Label(*n) + style + "];\n";
+      }
+      dot += "  }\n";
+      const std::string head = NodeId(members[first]->system);
+      if (!previous_column_head.empty()) {
+        dot += "  " + previous_column_head + " -> " + head + " [style=invis];\n";
+      }
+      previous_column_head = head;
     }
-    dot += "  }\n";
   }
   if (!unreachable.empty()) {
     dot += "  subgraph cluster_unreachable {\n    label=\"no route\";\n    color=red;\n";
