@@ -384,5 +384,92 @@ TEST_F(UpdatesE2eTest, SpoolFileLeftByAStoppedRunStillReachesItsProgram) {
   EXPECT_FALSE(PathExists(Net("TEMP1.NET")));
 }
 
+
+// The network's lists as they come by mail: mailsort stores them and meshcalc
+// then routes over them exactly as over the same lists put in place by hand.
+struct ListMessage {
+  uint16_t main_type;
+  uint16_t minor;
+  const char* file;  // where the list belongs
+  const char* body;
+};
+
+struct RoutedSystem {
+  uint16_t system;
+  int16_t route;
+};
+
+// The routing database meshcalc wrote: system and first hop of every record.
+std::vector<RoutedSystem> Routes(const std::string& bbsdata) {
+  std::vector<RoutedSystem> routes;
+  const uint8_t* at = reinterpret_cast<const uint8_t*>(bbsdata.data());
+  for (size_t p = 0; p + 68 <= bbsdata.size(); p += 68) {
+    routes.push_back({GetU16(at + p), static_cast<int16_t>(GetU16(at + p + 60))});
+  }
+  return routes;
+}
+
+bool operator==(const RoutedSystem& a, const RoutedSystem& b) {
+  return a.system == b.system && a.route == b.route;
+}
+
+void PrintTo(const RoutedSystem& r, std::ostream* os) { *os << "@" << r.system << "->" << r.route; }
+
+TEST(ReceivedListsE2eTest, MeshcalcRoutesOverReceivedPartsAsOverListsWrittenDirectly) {
+  struct Case {
+    const char* layout;
+    std::vector<ListMessage> lists;
+    std::vector<RoutedSystem> routes;
+  } cases[] = {
+      {"groups 5 and 7 with all parts",
+       {{11, 0, "BBSLIST.0", "~3\r\n:A\r\n5 7\r\n"},
+        {11, 0x105, "BBSLIST.A05",
+         "~3\r\n@1 *555-0001 #2400 \"One\"\r\n@2 *555-0002 #2400 \"Two\"\r\n"
+         "@3 *555-0003 \"Three\"\r\n"},
+        {11, 7, "BBSLIST.7", "~3\r\n@70 *777-0070 \"Seventy\"\r\n@71 *777-0071\r\n"},
+        {11, 0x205, "BBSLIST.517", "@3 .\r\n@4 *555-0004 \"Four\"\r\n"},
+        {12, 0, "CONNECT.0", "~3\r\n@2 70\r\n@70 2\r\n"},
+        {12, 0x105, "CONNECT.A05", "~3\r\n@1 2\r\n@2 1 4\r\n@4 2\r\n"},
+        {12, 7, "CONNECT.7", "~3\r\n@70 71\r\n@71 70\r\n"}},
+       {{1, 1}, {2, 2}, {4, 2}, {70, 2}, {71, 2}}},
+      {"whole lists and a part, priced",
+       {{11, 0, "BBSLIST.0", "~4\r\n5\r\n"},
+        {1, 1, "BBSLIST.NET", "~4\r\n@1 *555-0001 #9600\r\n@2 *555-0002 #9600\r\n"},
+        {11, 0x105, "BBSLIST.A05", "~4\r\n@5 *555-0005 #2400\r\n@6 *555-0006 #2400\r\n"},
+        {1, 2, "CONNECT.NET", "~4\r\n@1 2=1 5=9\r\n@2 1=1 5=1 6=1\r\n@5 2=1 1=9\r\n@6 2=1\r\n"}},
+       {{1, 1}, {2, 2}, {5, 2}, {6, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    Installation by_mail;
+    Installation by_hand;
+    InstallProgram("handshake_decoder", by_mail.NetDir(0) + "DE1");
+    std::vector<PacketMessage> messages;
+    for (const ListMessage& list : c.lists) {
+      messages.push_back(Message(list.main_type, list.minor, list.body));
+      WriteWholeFile(by_hand.NetDir(0) + list.file, list.body);
+    }
+    WriteLocalNet(by_mail, BuildPacket(messages));
+    ASSERT_EQ(RunMailsort(by_mail).status, 0);
+    ASSERT_FALSE(PathExists(LocalNetPath(by_mail))) << "every list was taken";
+    for (const ListMessage& list : c.lists) {
+      EXPECT_EQ(ReadWholeFile(by_mail.NetDir(0) + list.file), list.body) << list.file;
+    }
+
+    for (const Installation* board : {&by_mail, &by_hand}) {
+      WriteWholeFile(board->NetDir(0) + "CALLOUT.NET", "@2\r\n");
+      const ProgramResult run =
+          testing_support::RunBinary("meshcalc", {"!" + board->config_path}, board->root);
+      ASSERT_EQ(run.status, 0) << run.output;
+    }
+    const std::string database = ReadWholeFile(by_mail.NetDir(0) + "BBSDATA.NET");
+    EXPECT_EQ(Routes(database), c.routes);
+    for (const char* name : {"BBSDATA.NET", "BBSDATA.IND", "BBSDATA.ROU", "BBSLIST.5"}) {
+      EXPECT_EQ(ReadWholeFile(by_mail.NetDir(0) + name), ReadWholeFile(by_hand.NetDir(0) + name))
+          << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mailsort_e2e
