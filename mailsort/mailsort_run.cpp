@@ -10,6 +10,7 @@
 #include "mailsort/decoder_handshake.h"
 #include "mailsort/local_packet.h"
 #include "mailsort/subs/net_sub_table.h"
+#include "mailsort/updates/received_writes.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/sub_index.h"
 #include "mailsort/delivery/user_directory.h"
@@ -63,6 +64,7 @@ int RunMailsort(const StartupArgs& args) {
   const int status = MailsortStartup(args, hooks, &run, &CurrentMailsort());
   if (status != kContinue) return status;
   ConsoleWrite(Format("Unpacking %s local mail...\n", run.network_name.c_str()));
+  RemoveLeftoverReplacement(run.network_directory, run.instance);
 
   RunPreprocessors(run);
   if (!ProcessLocalPacket(run)) {

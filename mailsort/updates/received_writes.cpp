@@ -27,6 +27,11 @@ std::string ReplacementTempPath(const std::string& directory, int instance) {
   return Format("%s~RCV%03d.TMP", directory.c_str(), instance);
 }
 
+void RemoveLeftoverReplacement(const std::string& directory, int instance) {
+  const std::string temp = ReplacementTempPath(directory, instance);
+  if (PlatformFileExists(temp)) PlatformDelete(temp);
+}
+
 WriteOutcome ReplaceFileContent(const std::string& path, std::string_view data) {
   // Hold the stored file while its successor is written, so that another
   // writer of it (a second instance, meshcalc's merge) waits for us.

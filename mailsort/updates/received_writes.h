@@ -24,6 +24,13 @@ enum class WriteOutcome {
 // The name a replacement is written under before it takes the stored name.
 std::string ReplacementTempPath(const std::string& directory, int instance);
 
+// Removes the replacement that a run of this instance left half-written in
+// directory when it was stopped (killed, power lost) between writing it and
+// renaming it: the stored file is still the old one, and the half-written
+// one must not linger. Other instances' replacements may be in progress and
+// stay.
+void RemoveLeftoverReplacement(const std::string& directory, int instance);
+
 // Replaces the content of path with data, whole or not at all.
 WriteOutcome ReplaceFileContent(const std::string& path, std::string_view data);
 
