@@ -31,6 +31,15 @@ void EncodeHeader(const NetMessageHeader& h, uint8_t* b) {
   PutU16(b + 22, h.method);
 }
 
+std::string EncodeMessage(const NetMessageHeader& header, const std::vector<uint16_t>& list,
+                          const std::string& body) {
+  std::string bytes(kHeaderSize + 2 * list.size(), '\0');
+  auto* out = reinterpret_cast<uint8_t*>(bytes.data());
+  EncodeHeader(header, out);
+  for (size_t i = 0; i < list.size(); ++i) PutU16(out + kHeaderSize + 2 * i, list[i]);
+  return bytes + body;
+}
+
 uint32_t MessageSpan(const NetMessageHeader& h) {
   return kHeaderSize + 2u * h.list_count + h.length;
 }

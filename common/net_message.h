@@ -25,6 +25,8 @@
 #define NETMAIL_COMMON_NET_MESSAGE_H_
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 inline constexpr uint32_t kHeaderSize = 24;
 inline constexpr uint16_t kProcessedType = 0xFFFF;
@@ -44,6 +46,11 @@ struct NetMessageHeader {
 
 NetMessageHeader DecodeHeader(const uint8_t* bytes);
 void EncodeHeader(const NetMessageHeader& header, uint8_t* bytes);
+
+// One message as it stands in a packet file: the header as given, the list's
+// system numbers, then the body. Nothing is checked or adjusted.
+std::string EncodeMessage(const NetMessageHeader& header, const std::vector<uint16_t>& list,
+                          const std::string& body);
 
 // Bytes the whole message occupies: header, list and body (wraps in 32 bits
 // as file offsets do).

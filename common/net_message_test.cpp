@@ -49,6 +49,19 @@ TEST(NetMessageTest, SpanCoversHeaderListAndBody) {
   EXPECT_EQ(MessageSpan(h), 130u);
 }
 
+TEST(NetMessageTest, EncodedMessageIsHeaderListAndBodyAsGiven) {
+  NetMessageHeader h;
+  h.main_type = 3;
+  h.list_count = 7;  // as given, not taken from the list
+  h.length = 1;
+  const std::string bytes = EncodeMessage(h, {0x0102, 0xFFFE}, std::string("ab\0", 3));
+  ASSERT_EQ(bytes.size(), 24u + 4u + 3u);
+  const NetMessageHeader back = DecodeHeader(reinterpret_cast<const uint8_t*>(bytes.data()));
+  EXPECT_EQ(back.list_count, 7);
+  EXPECT_EQ(back.length, 1u);
+  EXPECT_EQ(bytes.substr(24), std::string("\x02\x01\xFE\xFF" "ab\0", 7));
+}
+
 TEST(NetMessageTest, MarkingRewritesOnlyTheMainType) {
   const std::string dir = PlatformMakeTempDirectory();
   using testing_support::MakeMessage;

@@ -55,17 +55,7 @@ PacketMessage MakeMessage(uint16_t main_type, uint16_t minor_type,
 
 std::string BuildPacket(const std::vector<PacketMessage>& messages) {
   std::string out;
-  for (const PacketMessage& m : messages) {
-    uint8_t header[kHeaderSize];
-    EncodeHeader(m.header, header);
-    out.append(reinterpret_cast<const char*>(header), kHeaderSize);
-    for (uint16_t system : m.list) {
-      uint8_t two[2];
-      PutU16(two, system);
-      out.append(reinterpret_cast<const char*>(two), 2);
-    }
-    out += m.body;
-  }
+  for (const PacketMessage& m : messages) out += EncodeMessage(m.header, m.list, m.body);
   return out;
 }
 

@@ -172,16 +172,6 @@ bool ParseDescription(const std::string& text, uint32_t now,
 
 std::string EncodePacket(const std::vector<DescribedMessage>& messages) {
   std::string out;
-  for (const DescribedMessage& m : messages) {
-    uint8_t header[kHeaderSize];
-    EncodeHeader(m.header, header);
-    out.append(reinterpret_cast<const char*>(header), kHeaderSize);
-    for (uint16_t system : m.list) {
-      uint8_t two[2];
-      PutU16(two, system);
-      out.append(reinterpret_cast<const char*>(two), 2);
-    }
-    out += m.body;
-  }
+  for (const DescribedMessage& m : messages) out += EncodeMessage(m.header, m.list, m.body);
   return out;
 }
