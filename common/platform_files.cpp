@@ -144,6 +144,12 @@ std::string ResolveExisting(const std::string& path) {
 int PlatformOpen(const std::string& path, const OpenRequest& request,
                  OpenError* error) {
   const std::string normal = NormalizePath(path);
+  const bool creates = request.create && DiskFullActive() && FindSpelling(normal).empty();
+  const int fault = TakeFaultTurn(FaultKind::kOpen, creates);
+  if (fault != 0) {
+    *error = MapOpenErrno(fault);
+    return -1;
+  }
   int flags = O_CLOEXEC;
   flags |= request.access == Access::kReadWrite ? O_RDWR : O_RDONLY;
   if (request.append) flags |= O_APPEND;
@@ -218,8 +224,8 @@ int64_t PlatformRead(int handle, void* buffer, size_t count) {
 int64_t PlatformWrite(int handle, const void* buffer, size_t count) {
   if (handle < 1) return -1;
   const char* in = static_cast<const char*>(buffer);
-  return MoveAllBytes(count, [&](size_t done) {
-    return ::write(handle - 1, in + done, count - done);
+  return WriteThroughFaultSeam(handle - 1, -1, count, [&](size_t done, size_t total) {
+    return ::write(handle - 1, in + done, total - done);
   });
 }
 
@@ -238,7 +244,14 @@ int64_t PlatformLength(int handle) {
 bool PlatformFlushToDisk(int handle) { return handle >= 1 && ::fsync(handle - 1) == 0; }
 
 bool PlatformTruncate(int handle, int64_t length) {
-  return handle >= 1 && ::ftruncate(handle - 1, length) == 0;
+  if (handle < 1) return false;
+  const bool grows = DiskFullActive() && PlatformLength(handle) < length;
+  const int fault = TakeFaultTurn(FaultKind::kWrite, grows);
+  if (fault != 0) {
+    errno = fault;
+    return false;
+  }
+  return ::ftruncate(handle - 1, length) == 0;
 }
 
 bool PlatformFileExists(const std::string& path) {
@@ -260,6 +273,7 @@ bool PlatformDelete(const std::string& path) {
 
 RenameResult PlatformRenameNoReplace(const std::string& from,
                                      const std::string& to) {
+  if (TakeFaultTurn(FaultKind::kRename, false) != 0) return RenameResult::kFailed;
   const std::string source = FindSpelling(NormalizePath(from));
   if (source.empty()) return RenameResult::kFailed;
   const std::string target_normal = NormalizePath(to);
@@ -280,6 +294,7 @@ RenameResult PlatformRenameNoReplace(const std::string& from,
 }
 
 bool PlatformRenameReplace(const std::string& from, const std::string& to) {
+  if (TakeFaultTurn(FaultKind::kRename, false) != 0) return false;
   const std::string source = FindSpelling(NormalizePath(from));
   if (source.empty()) return false;
   return ::rename(source.c_str(), ResolveForCreate(NormalizePath(to)).c_str()) == 0;

@@ -5,11 +5,16 @@
 #ifndef NETMAIL_COMMON_PLATFORM_IO_LOOP_H_
 #define NETMAIL_COMMON_PLATFORM_IO_LOOP_H_
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+
+#include "common/platform_faults.h"
 
 // call(done) moves bytes from position done on and returns what the system
 // call returned. Returns the bytes moved, or -1 when the first call failed.
@@ -26,6 +31,32 @@ int64_t MoveAllBytes(size_t count, Call call) {
     done += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(done);
+}
+
+// A write of count bytes on descriptor fd through the fault seam
+// (platform_faults.h): MoveAllBytes unless the seam fails it. offset is
+// where the write lands, or -1 for the descriptor's position (the end of
+// the file for an append).
+template <typename Call>
+int64_t WriteThroughFaultSeam(int fd, int64_t offset, size_t count, Call call) {
+  bool grows = false;
+  if (DiskFullActive()) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+      int64_t at = offset;
+      if (at < 0) {
+        at = (::fcntl(fd, F_GETFL) & O_APPEND) != 0 ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
+      }
+      grows = at + static_cast<int64_t>(count) > st.st_size;
+    }
+  }
+  const int fault = TakeFaultTurn(FaultKind::kWrite, grows);
+  const size_t part = fault == 0 ? count : FailingWriteIsTorn() ? count / 2 : 0;
+  const int64_t moved =
+      part > 0 ? MoveAllBytes(part, [&](size_t done) { return call(done, part); }) : 0;
+  if (fault == 0) return moved;
+  errno = fault;
+  return moved > 0 ? moved : -1;
 }
 
 #endif  // NETMAIL_COMMON_PLATFORM_IO_LOOP_H_
