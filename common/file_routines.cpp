@@ -9,6 +9,7 @@ ProgramKind g_program = ProgramKind::kMailsort;
 int g_retry_delay_ms = 100;
 int g_last_attempts = 0;
 OpenError g_last_error = OpenError::kNone;
+std::vector<std::string> g_tables_not_read;
 
 // meshcalc's read-only opens wait about five seconds for a writer.
 constexpr int kMeshcalcReadAttempts = 51;
@@ -122,6 +123,27 @@ std::optional<std::string> LoadTextFile(const std::string& path) {
   CloseFile(handle);
   return text;
 }
+
+std::optional<std::string> LoadTableFile(const std::string& path) {
+  OpenRequest request;
+  OpenError error = OpenError::kNone;
+  const int handle = PlatformOpen(path, request, &error);
+  if (handle < 1) {
+    if (error != OpenError::kNotFound) g_tables_not_read.push_back(path);
+    return std::nullopt;
+  }
+  const int64_t length = PlatformLength(handle);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  const int64_t got = text.empty() ? 0 : PlatformRead(handle, text.data(), text.size());
+  CloseFile(handle);
+  if (length < 0 || got != static_cast<int64_t>(text.size())) {
+    g_tables_not_read.push_back(path);
+    return std::nullopt;
+  }
+  return text;
+}
+
+const std::vector<std::string>& TablesNotRead() { return g_tables_not_read; }
 
 char* NextField(char* position) {
   char* p = position;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/platform_files.h"
 
@@ -74,6 +75,14 @@ uint32_t ChunkedTransfer(uint32_t total,
 // The whole file as text (the string's own terminator serves as the NUL that
 // follows the bytes), or nothing when it cannot be opened.
 std::optional<std::string> LoadTextFile(const std::string& path);
+
+// LoadTextFile for a table whose absence means "no entries" (the tables
+// read at start-up): a file that is there but cannot be opened or read whole
+// (no permission, an I/O error) gives nothing too, and its path is noted in
+// TablesNotRead(), so that a run can tell an unreadable table from an empty
+// one and leave its mail alone.
+std::optional<std::string> LoadTableFile(const std::string& path);
+const std::vector<std::string>& TablesNotRead();
 
 // Ends the field at position (its first blank, tab or NUL becomes NUL) and
 // returns the start of the next field, past blanks and tabs, or the string's

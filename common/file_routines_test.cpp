@@ -125,6 +125,22 @@ TEST(LoadTextFileTest, WholeFileOrNothing) {
   PlatformRemoveTree(dir);
 }
 
+// A table that is missing is empty; one that is there but cannot be read is
+// noted, so that a run does not take it for an empty one.
+TEST(LoadTableFileTest, UnreadableTableIsToldFromAMissingOne) {
+  const std::string dir = PlatformMakeTempDirectory();
+  const size_t noted_before = TablesNotRead().size();
+  EXPECT_FALSE(LoadTableFile(dir + "KILL.NET").has_value());
+  EXPECT_EQ(TablesNotRead().size(), noted_before);
+  WriteWholeFile(dir + "kill.net", "9 40\r\n");
+  EXPECT_EQ(LoadTableFile(dir + "KILL.NET"), std::optional<std::string>("9 40\r\n"));
+  PlatformMakeDirectory(dir + "SUBS.XTR");  // cannot be read as a file
+  EXPECT_FALSE(LoadTableFile(dir + "SUBS.XTR").has_value());
+  ASSERT_EQ(TablesNotRead().size(), noted_before + 1);
+  EXPECT_EQ(TablesNotRead().back(), dir + "SUBS.XTR");
+  PlatformRemoveTree(dir);
+}
+
 // Another process holds a file; this process opens it.
 class SharingAcrossProcessesTest : public ::testing::Test {
  protected:

@@ -21,4 +21,15 @@
 bool AppendToPacket(const std::string& path, const NetMessageHeader& header,
                     const uint16_t* list, std::string_view body, bool* opened = nullptr);
 
+// The appends of one message, so that they can be taken back when the
+// message is left for a later run (which will send them again). After
+// StartAppendJournal every AppendToPacket notes the length its packet had
+// before the first append; TakeBackJournaledAppends cuts each packet back to
+// that length (deleting one that was empty) and ends the journal, as does
+// EndAppendJournal, which keeps what was appended. False when a packet
+// could not be cut back.
+void StartAppendJournal();
+void EndAppendJournal();
+bool TakeBackJournaledAppends();
+
 #endif  // NETMAIL_COMMON_PACKET_WRITER_H_

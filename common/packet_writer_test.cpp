@@ -86,3 +86,29 @@ TEST_F(PacketWriterTest, AShortWriteLeavesNoPartOfTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The appends of a message left for a later run are taken back: each packet
+// returns to its length before the message, one it created is gone; appends
+// made outside a journal, or in one that ended, stay.
+TEST_F(PacketWriterTest, JournaledAppendsAreTakenBack) {
+  const std::uint16_t list[2] = {7, 9};
+  WriteWholeFile(dir_ + "old.pkt", "earlier message");
+  StartAppendJournal();
+  ASSERT_TRUE(AppendToPacket(dir_ + "old.pkt", SampleHeader(), list, "abc"));
+  ASSERT_TRUE(AppendToPacket(dir_ + "old.pkt", SampleHeader(), list, "def"));
+  ASSERT_TRUE(AppendToPacket(dir_ + "new.pkt", SampleHeader(), list, "ghi"));
+  EXPECT_TRUE(TakeBackJournaledAppends());
+  EXPECT_EQ(ReadWholeFile(dir_ + "old.pkt"), "earlier message");
+  EXPECT_FALSE(PlatformFileExists(dir_ + "new.pkt"));
+
+  StartAppendJournal();
+  ASSERT_TRUE(AppendToPacket(dir_ + "old.pkt", SampleHeader(), list, "kept"));
+  EndAppendJournal();
+  ASSERT_TRUE(AppendToPacket(dir_ + "old.pkt", SampleHeader(), list, "also"));
+  EXPECT_TRUE(TakeBackJournaledAppends());
+  EXPECT_EQ(ReadWholeFile(dir_ + "old.pkt").size(), 15u + 2 * (24 + 4 + 4));
+}
+
+}  // namespace

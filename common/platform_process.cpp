@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/platform_clock.h"
 #include "common/platform_files.h"
@@ -152,4 +153,29 @@ int RunChildProgram(const std::string& program,
     return -1;
   }
   return WaitChild(pid);
+}
+
+int RunForked(const std::function<int()>& body, const ChildOptions& options) {
+  std::fflush(nullptr);  // nothing buffered is written twice
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid > 0) return WaitChild(static_cast<int>(pid));
+  if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) {
+    ::_exit(127);
+  }
+  for (const std::string& name : options.unset_environment) ::unsetenv(name.c_str());
+  for (const std::string& entry : options.set_environment) {
+    const size_t eq = entry.find('=');
+    ::setenv(entry.substr(0, eq).c_str(), eq == std::string::npos ? "" : entry.c_str() + eq + 1,
+             1);
+  }
+  if (!options.output_path.empty()) {
+    const int fd = ::open(options.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          0644);
+    if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) ::_exit(127);
+    ::close(fd);
+  }
+  const int result = body();
+  std::fflush(nullptr);
+  ::_exit(result & 0xFF);
 }

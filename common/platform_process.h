@@ -3,6 +3,7 @@
 #ifndef NETMAIL_COMMON_PLATFORM_PROCESS_H_
 #define NETMAIL_COMMON_PLATFORM_PROCESS_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,13 @@ int StartChild(const std::string& path, const std::vector<std::string>& args,
                const ChildOptions& options);  // pid or -1
 void KillChild(int pid);
 int WaitChild(int pid);  // as RunChildProgram's result
+
+// Runs body in a forked copy of this process, with options (the working
+// directory, the environment changes, the output), and waits for it. The
+// copy starts with this process's every global as it is now and changes
+// none of ours, so a test can run a whole program run in-process again and
+// again from the same start. Returns body's result (its low 8 bits) as the
+// exit status, 128 + signal number when the copy was killed, or -1.
+int RunForked(const std::function<int()>& body, const ChildOptions& options);
 
 #endif  // NETMAIL_COMMON_PLATFORM_PROCESS_H_

@@ -21,7 +21,7 @@ std::vector<std::string> TextLines(const std::string& text) {
 }
 
 void RunPreprocessors(const RunValues& run) {
-  const auto text = LoadTextFile(PreprocessorListName(run.network_directory));
+  const auto text = LoadTableFile(PreprocessorListName(run.network_directory));
   if (!text) return;
   // The text ends at its first NUL, as a text file read into memory does.
   for (const std::string& line : TextLines(text->c_str())) {

@@ -4,6 +4,7 @@
 
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/packet_writer.h"
 #include "common/platform_positioned_io.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/packet_recovery.h"
@@ -23,12 +24,20 @@ NetMessageHeader ReadHeaderOrZeros(int handle, uint64_t offset, bool* whole = nu
 }
 
 // Writes the processed mark into the header at offset: the header as read,
-// main_type replaced, in one positioned write.
-void MarkProcessedAt(int handle, uint64_t offset, NetMessageHeader header) {
+// main_type replaced, in one positioned write. A write that fails is tried
+// once more (it overwrites bytes in place, so a full disk does not stop it;
+// a passing fault may). False when the mark could not be written.
+bool MarkProcessedAt(int handle, uint64_t offset, NetMessageHeader header) {
   header.main_type = kProcessedType;
   uint8_t bytes[kHeaderSize];
   EncodeHeader(header, bytes);
-  PlatformWriteAt(handle, static_cast<int64_t>(offset), bytes, kHeaderSize);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (PlatformWriteAt(handle, static_cast<int64_t>(offset), bytes, kHeaderSize) ==
+        kHeaderSize) {
+      return true;
+    }
+  }
+  return false;
 }
 
 uint64_t MessageSpan64(const NetMessageHeader& h) {
@@ -120,15 +129,30 @@ SecondPassEnd SecondPass(int handle, DispatchState* state) {
       PlatformReadAt(handle, static_cast<int64_t>(offset), body.data(), body.size());
     }
 
+    // What a message left for the next run appended to outbound packets is
+    // taken back: the next run sends it again.
     NetMessageHeader copy = header;
+    StartAppendJournal();
     const DispatchResult result = Dispatch(state, &copy, &body);
     body = std::string();
+    if (MarksProcessed(result)) {
+      EndAppendJournal();
+    } else if (!TakeBackJournaledAppends()) {
+      LogLine(Format("! Sent for type %u/%u from #%u @%u, which is left for the next run: "
+                     "sent again then\r\n",
+                     header.main_type, header.minor_type, header.from_user, header.from_system));
+    }
 
     offset += header.length;
-    if (MarksProcessed(result)) {
-      MarkProcessedAt(handle, h_offset, header);
-    } else {
+    if (!MarksProcessed(result)) {
       end = SecondPassEnd::kSomeKept;
+    } else if (!MarkProcessedAt(handle, h_offset, header)) {
+      // A message that is done but not marked would be done again by every
+      // later message's run: the pass stops here and keeps the packet.
+      LogLine(Format("! LOCAL.NET cannot be marked: type %u/%u from #%u @%u may be done "
+                     "twice\r\n",
+                     header.main_type, header.minor_type, header.from_user, header.from_system));
+      return SecondPassEnd::kSomeKept;
     }
   }
   return end;

@@ -38,6 +38,17 @@ bool ProcessLocalPacket(const RunValues& run) {
 
   LogLine(Format("#mailsort.exe: net%u (%s, %s) [%s]\r\n", kVersion, BuildDate().c_str(),
                  BuildTime().c_str(), run.network_name.c_str()));
+  // A table of the start-up that is there but could not be read would be
+  // taken for an empty one (a sub table without subs, an empty kill list):
+  // the packet waits for a run that can read it.
+  if (!TablesNotRead().empty()) {
+    for (const std::string& table : TablesNotRead()) {
+      ConsoleWrite(Format("%s cannot be read; LOCAL.NET left for the next run.\n", table.c_str()));
+      LogLine(Format("! %s cannot be read; LOCAL.NET left for the next run\r\n", table.c_str()));
+    }
+    CloseFile(handle);
+    return true;
+  }
   if (RefuseOversizedPacket(handle)) {
     CloseFile(handle);
     return true;
@@ -75,7 +86,14 @@ int RunMailsort(const StartupArgs& args) {
 
   LogClose();
   ConsoleWrite("\n");
-  if (!CurrentMailsort().multi_instance) SaveStatus();
+  // The counters of a single-instance run live in memory until now: a
+  // write that fails is tried once more before they are given up with a
+  // line that says so.
+  if (!CurrentMailsort().multi_instance && !SaveStatus() && !SaveStatus()) {
+    const std::string path = StatusRecordName(run.data_directory);
+    ConsoleWrite(Format("%s cannot be written: the counts of this run are lost.\n", path.c_str()));
+    LogLine(Format("! %s cannot be written: the counts of this run are lost\r\n", path.c_str()));
+  }
   RunPendingExternalPrograms(run);
   FinishAllSpools(run);
   return 0;

@@ -111,11 +111,11 @@ int MailsortStartup(const StartupArgs& args, const MailsortStartupHooks& hooks,
   if (hooks.load_sub_tables) hooks.load_sub_tables(*run, state);
 
   state->external_programs.clear();
-  if (const auto text = LoadTextFile(ExternalProgramListName(run->network_directory))) {
+  if (const auto text = LoadTableFile(ExternalProgramListName(run->network_directory))) {
     state->external_programs = ParseExternalPrograms(*text);
   }
   state->kill_list.clear();
-  if (const auto text = LoadTextFile(KillListName(run->network_directory))) {
+  if (const auto text = LoadTableFile(KillListName(run->network_directory))) {
     state->kill_list = ParseKillList(*text);
   }
   return kContinue;

@@ -81,6 +81,30 @@ IndexWrite AppendToIndex(const std::string& path, const uint8_t* record, size_t 
   return result;
 }
 
+// Adds delta to the waiting-mail count of user. False when the record could
+// not be read or written back.
+bool CountWaitingMail(uint16_t user, int delta) {
+  if (ReadUser(user) != UserRead::kRead) {
+    CloseUsers();
+    return false;
+  }
+  AddWaitingMail(delta);
+  return WriteUser(user);
+}
+
+// Takes back the counts of a mail that is not delivered after all: the
+// waiting-mail count of user and, unless counter is -1, the status counter
+// at that offset. A count that cannot be taken back is noted.
+void TakeBackCounts(const NetMessageHeader& arrived, uint16_t user, int counter) {
+  if (!CountWaitingMail(user, -1)) {
+    FailedAfterStoring(arrived, Format("waiting mail of user #%u counted for mail left in "
+                                       "LOCAL.NET", user));
+  }
+  if (counter >= 0 && !CountInStatus(static_cast<size_t>(counter), -1)) {
+    FailedAfterStoring(arrived, "counted in the status record for mail left in LOCAL.NET");
+  }
+}
+
 // The cause of a return or a forwarded message that could not be appended
 // to the spool packet of network index (default: the one being processed).
 std::string SpoolNotWritten(int network = -1) {
@@ -159,32 +183,31 @@ DispatchResult DeliverMailNamed(uint16_t user, const NetMessageHeader& header,
     return NotNow(arrived, "text not stored in " + BlockFilePath(kEmailArea));
   }
 
-  // No index record may point at a text that is not there: when the record
-  // cannot be written the text is freed again, unless a part of the record
-  // may have stayed behind (then the text is kept, at worst orphaned).
+  // The counts go in before the index record, which is written last: until
+  // it is there the mail is not delivered, and a step that fails takes back
+  // what went before it (the counts, the text), so that the message is left
+  // for the next run without a trace. No index record may point at a text
+  // that is not there: a record that may have stayed in part keeps its text
+  // (at worst orphaned).
+  const uint16_t counter = user == 1 ? kStatusFeedbackCount : kStatusMailCount;
+  if (!CountWaitingMail(user, 1)) {
+    DeleteText(record.locator, kEmailArea);
+    return NotNow(arrived, Format("waiting mail of user #%u not counted in %s", user,
+                                  UsersPath().c_str()));
+  }
+  const std::string status_path = StatusRecordName(run.data_directory);
+  if (!CountInStatus(counter)) {
+    TakeBackCounts(arrived, user, -1);
+    DeleteText(record.locator, kEmailArea);
+    return NotNow(arrived, "mail not counted in " + status_path);
+  }
   const std::string index_path = EmailIndexName(run.data_directory);
   const HeaderBytes bytes = EncodeHeaderRecord(record);
   const IndexWrite written = AppendToIndex(index_path, bytes.data(), kHeaderRecordSize, 87);
   if (written != IndexWrite::kWritten) {
+    TakeBackCounts(arrived, user, counter);
     if (written == IndexWrite::kNotWritten) DeleteText(record.locator, kEmailArea);
     return NotNow(arrived, index_path + " cannot be written");
-  }
-
-  // The mail is delivered. What fails from here on is noted, but the
-  // message is done: another run would deliver it twice.
-  if (ReadUser(user) != UserRead::kRead) {
-    CloseUsers();
-    FailedAfterStoring(arrived, Format("waiting mail of user #%u not counted in %s", user,
-                                      UsersPath().c_str()));
-  } else {
-    AddWaitingMail();
-    if (!WriteUser(user)) {
-      FailedAfterStoring(arrived, Format("waiting mail of user #%u not counted in %s", user,
-                                        UsersPath().c_str()));
-    }
-  }
-  if (!CountInStatus(user == 1 ? kStatusFeedbackCount : kStatusMailCount)) {
-    FailedAfterStoring(arrived, "mail not counted in " + StatusRecordName(run.data_directory));
   }
   return DispatchResult::kDone;
 }

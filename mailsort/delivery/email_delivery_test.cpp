@@ -333,19 +333,23 @@ TEST_F(EmailDeliveryTest, IndexRecordCutShortIsTakenBackWithItsText) {
                                   Data("EMAIL.DAT") + " cannot be written\r\n");
 }
 
-// Once the index record is written the mail is delivered: a counter that
-// cannot be written back is noted, and the message is still done.
-TEST_F(EmailDeliveryTest, CounterNotWrittenAfterTheRecordIsNotedAndTheMailIsDone) {
+// The counts go in before the index record: a counter that cannot be
+// written back leaves the mail for the next run, with the waiting-mail count
+// taken back and the text freed, so that the next run counts it once.
+TEST_F(EmailDeliveryTest, CounterNotWrittenLeavesTheMailForTheNextRunWithoutATrace) {
   CurrentMailsort().multi_instance = true;
   const int holder = ShareOpen(Data("STATUS.DAT"));
   ASSERT_GE(holder, 1);
-  EXPECT_EQ(Deliver(2, MailBody("Kept", "JOE #3 @40", "text")), DispatchResult::kDone);
+  EXPECT_EQ(Deliver(2, MailBody("Kept", "JOE #3 @40", "text")), DispatchResult::kNotNow);
   CloseFile(holder);
   CurrentMailsort().multi_instance = false;
-  ASSERT_EQ(EmailIndex().size(), 1u);
-  EXPECT_EQ(UserRecord(2)[423], 1);
-  EXPECT_EQ(board->LogText(),
-            "! After type 2/0 from #3 @40: mail not counted in " + Data("STATUS.DAT") + "\r\n");
+  EXPECT_EQ(EmailIndex().size(), 0u);
+  EXPECT_EQ(UserRecord(2)[423], 0);
+  const std::string blocks = ReadWholeFile(board->text_dir + "EMAIL.DAT");
+  ASSERT_GE(blocks.size(), kTableSize);
+  EXPECT_EQ(blocks.substr(0, kTableSize), std::string(kTableSize, '\0')) << "the text is freed";
+  EXPECT_EQ(board->LogText(), "! Left type 2/0 from #3 @40 for the next run: mail not counted in " +
+                                  Data("STATUS.DAT") + "\r\n");
 }
 
 TEST_F(EmailDeliveryTest, OutcomesOfDelivery) {

@@ -120,16 +120,25 @@ DispatchResult StorePost(const NetMessageHeader& header, std::string body, int s
   record.serial = StatusU32(kStatusMessageSerial);
   PutU32(status + kStatusMessageSerial, record.serial + 1);
   PutU16(status + kStatusPostCount, static_cast<uint16_t>(StatusU16(kStatusPostCount) + 1));
-  UnlockStatus();
+  const bool counted = UnlockStatus();
 
-  if (SubMaximumPosts(s) <= SelectedPostTotal() && !DeletePost(PostToMakeRoom())) {
-    CloseSubIndex();
-    return NotNow(header, Format("a post of sub %u cannot be deleted", s));
+  // Until the index names the post it is not stored: a step that fails
+  // takes back the count and the text, and the post waits for the next run.
+  std::string failure;
+  if (!counted) {
+    failure = Format("the post for sub %u is not counted in the status record", s);
+  } else if (SubMaximumPosts(s) <= SelectedPostTotal() && !DeletePost(PostToMakeRoom())) {
+    failure = Format("a post of sub %u cannot be deleted", s);
+  } else if (!AppendPostHeader(EncodeHeaderRecord(record))) {
+    failure = Format("the index of sub %u cannot be written", s);
   }
-  const bool appended = AppendPostHeader(EncodeHeaderRecord(record));
   CloseSubIndex();
-  if (!appended) return NotNow(header, Format("the index of sub %u cannot be written", s));
-  return DispatchResult::kDone;
+  if (failure.empty()) return DispatchResult::kDone;
+  if (counted && !CountInStatus(kStatusPostCount, -1)) {
+    FailedAfterStoring(header, "post counted in the status record for a post left in LOCAL.NET");
+  }
+  if (stored) DeleteText(record.locator, area);
+  return NotNow(header, failure);
 }
 
 DispatchResult ResendPost(const NetMessageHeader& header, const std::string& body, int sub,
@@ -183,8 +192,8 @@ DispatchResult ResendPost(const NetMessageHeader& header, const std::string& bod
       sent = ForwardToNetwork(out, body, entry.network, prefix, list.empty() ? nullptr : &list,
                               run.network_index);
     }
-    // Copies already sent for earlier entries go again on the next run; the
-    // receivers' duplicate check drops them.
+    // The frame takes back the copies already sent for earlier entries, so
+    // that the next run sends each once.
     if (!sent) {
       return NotNow(header, Format("the copy for sub type %s on %s cannot be sent",
                                    entry.type_string.c_str(),

@@ -36,7 +36,8 @@ DispatchResult StorePost(const NetMessageHeader& header, std::string body, int s
 // in minor_type, a string sub type as main type 26 with the string in front
 // of the body. Nothing for a sub with flag 0x10. kNotNow (with its "!" line)
 // when a subscriber list exists but cannot be read now, or a copy cannot be
-// appended to its spool packet.
+// appended to its spool packet (the copies already appended are then the
+// frame's to take back).
 DispatchResult ResendPost(const NetMessageHeader& header, const std::string& body, int sub,
                           const NetSubEntry& arrival);
 

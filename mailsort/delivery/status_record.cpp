@@ -64,10 +64,10 @@ uint16_t StatusU16(size_t offset) { return GetU16(CurrentMailsort().status.data(
 
 uint32_t StatusU32(size_t offset) { return GetU32(CurrentMailsort().status.data() + offset); }
 
-bool CountInStatus(size_t offset) {
+bool CountInStatus(size_t offset, int delta) {
   LockStatus();
   uint8_t* field = CurrentMailsort().status.data() + offset;
-  PutU16(field, static_cast<uint16_t>(GetU16(field) + 1));
+  PutU16(field, static_cast<uint16_t>(GetU16(field) + delta));
   return UnlockStatus();
 }
 

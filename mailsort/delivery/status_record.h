@@ -63,9 +63,10 @@ bool SaveStatus();
 uint16_t StatusU16(size_t offset);
 uint32_t StatusU32(size_t offset);
 
-// Adds 1 (wrapping) to the u16 counter at offset, under LockStatus. False
-// when the changed record could not be written back (UnlockStatus).
-bool CountInStatus(size_t offset);
+// Adds delta (wrapping; -1 takes a count back) to the u16 counter at offset,
+// under LockStatus. False when the changed record could not be written back
+// (UnlockStatus).
+bool CountInStatus(size_t offset, int delta = 1);
 
 // Takes the current message_serial and advances it by 1, under LockStatus.
 uint32_t TakeMessageSerial();

@@ -86,8 +86,10 @@ bool UserDeleted() {
   return status != nullptr && (*status & 1) != 0;
 }
 
-void AddWaitingMail() {
-  if (uint8_t* count = FieldAt(CurrentRun().waiting_mail_offset, 1)) ++*count;
+void AddWaitingMail(int delta) {
+  if (uint8_t* count = FieldAt(CurrentRun().waiting_mail_offset, 1)) {
+    *count = static_cast<uint8_t>(*count + delta);
+  }
 }
 
 uint8_t WaitingMail() {

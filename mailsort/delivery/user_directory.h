@@ -48,7 +48,9 @@ bool UserUnreadable();
 // Fields of the record in the buffer. A field whose configured position lies
 // outside the record reads as 0 and is never written.
 bool UserDeleted();
-void AddWaitingMail();
+// Adds delta (wrapping in 8 bits) to the waiting-mail count; -1 takes back a
+// count whose mail could not be delivered after all.
+void AddWaitingMail(int delta = 1);
 uint8_t WaitingMail();
 // The offset of the notice_flags word, or -1 when the record has none. A
 // configured offset above 0 and below the record length is the one: used

@@ -90,7 +90,7 @@ void ParseSubsXtr(const std::string& text, const RunValues& run, MailsortState* 
 // Numbers separated by blanks, tabs, CR or LF; each names an entry of the
 // network whose flag it sets.
 void ApplyFlagFile(const std::string& path, int network, uint32_t flag) {
-  const std::optional<std::string> text = LoadTextFile(path);
+  const std::optional<std::string> text = LoadTableFile(path);
   if (!text) return;
   size_t p = 0;
   while (p < text->size()) {
@@ -106,7 +106,7 @@ void ApplyFlagFile(const std::string& path, int network, uint32_t flag) {
 }
 
 void ApplyHostTable(const std::string& path, int network) {
-  const std::optional<std::string> text = LoadTextFile(path);
+  const std::optional<std::string> text = LoadTableFile(path);
   if (!text) return;
   ForEachTextLine(*text, [&](const std::string& line) {
     std::vector<char> bytes(line.begin(), line.end());
@@ -133,7 +133,7 @@ int LoadNetSubTable(const RunValues& run, MailsortState* state) {
   }
   state->sub_extensions.assign(subs, SubExtension());
 
-  const std::optional<std::string> xtr = LoadTextFile(NetworkSubsName(run.data_directory));
+  const std::optional<std::string> xtr = LoadTableFile(NetworkSubsName(run.data_directory));
   uint64_t count = 0;
   if (xtr) {
     ForEachTextLine(*xtr, [&](const std::string& line) { count += line[0] == '$' ? 1 : 0; });
@@ -182,7 +182,7 @@ int LoadNetSubTable(const RunValues& run, MailsortState* state) {
   for (NetSubEntry& e : state->net_sub_entries) {
     if (e.type_number == 0 || e.host != 0 || e.network >= run.networks.size()) continue;
     const std::optional<std::string> text =
-        LoadTextFile(SubHostName(run.networks[e.network].net_directory, e.type_number));
+        LoadTableFile(SubHostName(run.networks[e.network].net_directory, e.type_number));
     if (text) e.host = FirstNumber(*text);
   }
   return 0;
