@@ -13,8 +13,6 @@
 #include "mailsort/updates/subs_info_response.h"
 #include "common/run_values.h"
 
-DispatchResult LeaveForLaterHandler(const NetMessageHeader&) { return DispatchResult::kNotNow; }
-
 DispatchResult HandleMailToUser(uint16_t user, NetMessageHeader* header, std::string* body) {
   return DeliverMail(user, *header, body);
 }

@@ -1,11 +1,7 @@
 // The handlers the dispatcher hands messages to, in one place.
 //
 // Each entry is the call the dispatcher makes for one kind of message after
-// its own checks. Handlers whose code is not part of this program yet go to
-// LeaveForLaterHandler, which leaves the message unmarked: the frame then
-// keeps LOCAL.NET and a later run, with the handler in place, gets the
-// message again. Connecting a handler means replacing the body of its entry
-// here with the real call and returning its outcome.
+// its own checks, returning the handler's outcome.
 #ifndef NETMAIL_MAILSORT_DISPATCH_TABLE_H_
 #define NETMAIL_MAILSORT_DISPATCH_TABLE_H_
 
@@ -14,9 +10,6 @@
 
 #include "common/net_message.h"
 #include "mailsort/core/dispatch_result.h"
-
-// Leaves the message for a later run (see above).
-DispatchResult LeaveForLaterHandler(const NetMessageHeader& header);
 
 // E-mail for a local user by number: main type 2 (to_user), the mail to all
 // sysops of main type 1 minor 0 and of main type 14 (user 1).
