@@ -101,6 +101,30 @@ TEST_F(ListPartsTest, ReceiptThatCannotBeSentIsNotedAndThePartKept) {
   EXPECT_TRUE(Spool().empty()) << "nothing of the receipt reached a spool";
 }
 
+TEST_F(ListPartsTest, PartThatCannotBeWrittenIsLeftWithoutATrace) {
+  struct Case {
+    uint16_t m;
+    const char* file;
+    const char* cause;
+  } cases[] = {
+      {0x105, "BBSLIST.A05", "cannot write BBSLIST.A05"},  // replaced
+      {0x205, "BBSLIST.517", "cannot open BBSLIST.517"},   // appended
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    MakeBoard(1, 5);
+    // A directory where the part goes: it cannot be written.
+    ASSERT_TRUE(PlatformMakeDirectory(Net(c.file)));
+    EXPECT_EQ(Part(11, c.m, 1, "~7\r\n@5\r\n"), DispatchResult::kNotNow);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{Format(
+                              "! Left type 11/%u from #8 @30 for the next run: %s", c.m, c.cause)});
+    EXPECT_EQ(StatusU32(kStatusSystemListStamp), 0u);
+    EXPECT_TRUE(Spool().empty()) << "no receipt for a part not stored";
+    EXPECT_FALSE(NetExists("BBSLIST.NET"));
+    EXPECT_TRUE(NetFiles().empty()) << "no replacement left beside the part";
+  }
+}
+
 TEST_F(ListPartsTest, OutdatedPartIsRefusedAndNothingChanges) {
   WriteNet("CONNECT.5", "~50\r\n@5 7\r\n");
   EXPECT_EQ(Part(12, 5, 1, "~49\r\n@5 9\r\n"), DispatchResult::kRefused);

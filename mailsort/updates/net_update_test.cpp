@@ -1,8 +1,6 @@
 #include "mailsort/updates/net_update.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
+#include "common/testing/file_size_limit.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/updates/update_stamps.h"
 #include "mailsort/updates/updates_test_support.h"
@@ -92,17 +90,13 @@ TEST_F(NetUpdateTest, WholeListsNeedACurrentStamp) {
 
 TEST_F(NetUpdateTest, AFileThatCannotBeWrittenLeavesTheMessageWithoutATrace) {
   WriteNet("SUBS.LST", "old");
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit lowered = saved;
-  lowered.rlim_cur = 2048;
-  setrlimit(RLIMIT_FSIZE, &lowered);
-  const DispatchResult subs = ReceiveNetUpdate(Header(1, 3, 1), std::string(5000, 's'));
-  const DispatchResult list =
-      ReceiveNetUpdate(Header(1, 1, 1), "~5\r\n" + std::string(5000, 's'));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, old_handler);
+  DispatchResult subs, list;
+  {
+    testing_support::FileSizeLimit full_disk(2048);
+    ASSERT_TRUE(full_disk.active());
+    subs = ReceiveNetUpdate(Header(1, 3, 1), std::string(5000, 's'));
+    list = ReceiveNetUpdate(Header(1, 1, 1), "~5\r\n" + std::string(5000, 's'));
+  }
 
   EXPECT_EQ(subs, DispatchResult::kNotNow);
   EXPECT_EQ(list, DispatchResult::kNotNow);
