@@ -48,14 +48,7 @@ TEST(DateTextTest, YearIsCountedFrom1900) {
 }
 
 TEST(DateTextTest, FullTextHasDayMonthZeroPaddedDayTimeYear) {
-  LocalTime t;
-  t.year = 1995;
-  t.month = 7;
-  t.day = 1;
-  t.hour = 8;
-  t.minute = 56;
-  t.second = 43;
-  t.weekday = 6;
+  LocalTime t{.year = 1995, .month = 7, .day = 1, .hour = 8, .minute = 56, .second = 43, .weekday = 6};
   EXPECT_EQ(FullDateText(t), "Sat Jul 01 08:56:43 1995");
   t.year = 2026;
   t.month = 12;

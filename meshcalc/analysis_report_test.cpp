@@ -12,15 +12,7 @@ using output_testing::TempDirectory;
 
 // Tuesday, 4 July 1995, 13:05:09.
 LocalTime FixedNow() {
-  LocalTime t;
-  t.year = 1995;
-  t.month = 7;
-  t.day = 4;
-  t.hour = 13;
-  t.minute = 5;
-  t.second = 9;
-  t.weekday = 2;
-  return t;
+  return LocalTime{.year = 1995, .month = 7, .day = 4, .hour = 13, .minute = 5, .second = 9, .weekday = 2};
 }
 
 std::string Build(NetworkModel* model, const TempDirectory& net, const TempDirectory& data,

@@ -7,16 +7,9 @@ using namespace std::string_literals;
 
 namespace {
 
+// Saturday, 1 July 1995, 08:56:43.
 LocalTime Moment() {
-  LocalTime t;
-  t.year = 1995;
-  t.month = 7;
-  t.day = 1;
-  t.hour = 8;
-  t.minute = 56;
-  t.second = 43;
-  t.weekday = 6;
-  return t;
+  return LocalTime{.year = 1995, .month = 7, .day = 1, .hour = 8, .minute = 56, .second = 43, .weekday = 6};
 }
 
 NetMessageHeader Undelivered(uint16_t from_user = 3) {
