@@ -379,3 +379,22 @@ void PlatformRemoveTree(const std::string& path) {
     ::unlink(dir.c_str());
   }
 }
+
+bool operator==(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified.seconds == b.modified.seconds &&
+         a.modified.nanoseconds == b.modified.nanoseconds &&
+         a.changed.seconds == b.changed.seconds &&
+         a.changed.nanoseconds == b.changed.nanoseconds;
+}
+
+bool PlatformIdentifyOpen(int handle, FileIdentity* identity) {
+  struct stat st;
+  if (handle < 1 || ::fstat(handle - 1, &st) != 0) return false;
+  identity->device = st.st_dev;
+  identity->inode = st.st_ino;
+  identity->size = st.st_size;
+  identity->modified = FileStamp{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  identity->changed = FileStamp{st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+  return true;
+}

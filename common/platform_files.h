@@ -122,4 +122,20 @@ void PlatformRemoveTree(const std::string& path);
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 bool WildcardMatch(const std::string& pattern, const std::string& name);
 
+// What tells one state of a file from another without reading it: the file
+// itself (device and inode) and its length, modification and change times.
+// Two equal identities taken at different moments mean the file was neither
+// replaced nor, as far as the times' resolution shows, written in between.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  FileStamp modified;
+  FileStamp changed;
+};
+bool operator==(const FileIdentity& a, const FileIdentity& b);
+
+// The identity of an open file (fstat). False for an invalid handle.
+bool PlatformIdentifyOpen(int handle, FileIdentity* identity);
+
 #endif  // NETMAIL_COMMON_PLATFORM_FILES_H_

@@ -1,5 +1,7 @@
 #include "mailsort/delivery/block_file.h"
 
+#include <map>
+
 #include "common/byte_order.h"
 #include "common/file_names.h"
 #include "common/file_routines.h"
@@ -25,6 +27,32 @@ bool WriteTable(BlockFile* file, int64_t start) {
   return PlatformWriteAt(file->handle, start, bytes, kTableSize) == kTableSize;
 }
 
+// What the process knows of each block file, by path, for the run.
+std::map<std::string, SectionKnowledge>& Knowledge() {
+  static std::map<std::string, SectionKnowledge> knowledge;
+  return knowledge;
+}
+
+uint16_t FreeCount(const BlockFile& file) {
+  uint16_t count = 0;
+  for (uint32_t i = 1; i < kBlocksPerSection; ++i) count += file.table[i] == 0;
+  return count;
+}
+
+// Section k's table was just read from the file: the first table met past
+// the known ones adds to them; one whose free count differs from the known
+// one shows that the file changed unnoticed, and all is forgotten.
+void NoteTableRead(BlockFile* file, uint32_t k) {
+  std::vector<uint16_t>& counts = file->known->free_counts;
+  const uint16_t count = FreeCount(*file);
+  if (k < counts.size() && counts[k] != count) {
+    counts.clear();
+    file->known_was_stale = true;
+  } else if (k == counts.size()) {
+    counts.push_back(count);
+  }
+}
+
 }  // namespace
 
 std::string BlockFilePath(const std::string& area) {
@@ -33,11 +61,19 @@ std::string BlockFilePath(const std::string& area) {
 
 bool OpenBlockFile(const std::string& area, BlockFile* file) {
   *file = BlockFile{};
-  file->handle = ShareOpen(BlockFilePath(area), ShareExtra::kCreate);
+  const std::string path = BlockFilePath(area);
+  file->handle = ShareOpen(path, ShareExtra::kCreate);
   if (file->handle < 1) {
     file->handle = -1;
     return false;
   }
+  file->known = &Knowledge()[path];
+  FileIdentity now;
+  const bool unchanged = file->known->valid && PlatformIdentifyOpen(file->handle, &now) &&
+                         now == file->known->identity;
+  file->known->valid = false;  // until the identity is taken again at the close
+  if (unchanged) return true;
+  file->known->free_counts.clear();
   if (!ReadTable(file, 0)) {  // shorter than one table: a new block file
     file->table.fill(0);
     if (!WriteTable(file, 0) || !PlatformTruncate(file->handle, kNewBlockFileSize)) {
@@ -46,12 +82,33 @@ bool OpenBlockFile(const std::string& area, BlockFile* file) {
     }
   }
   file->loaded = 0;
+  NoteTableRead(file, 0);
   return true;
 }
 
 void CloseBlockFile(BlockFile* file) {
+  // The identity is taken while the lock is still held: nothing can write
+  // between the last write of this open and the note.
+  if (file->known != nullptr && file->handle >= 1) {
+    file->known->valid = PlatformIdentifyOpen(file->handle, &file->known->identity);
+  }
   file->handle = CloseFile(file->handle);
   file->loaded = -1;
+  file->known = nullptr;
+}
+
+bool KnownTooFull(const BlockFile& file, uint32_t k, uint32_t needed) {
+  return file.known != nullptr && k < file.known->free_counts.size() &&
+         file.known->free_counts[k] < needed;
+}
+
+void ForgetBlockFile(const std::string& area) { Knowledge().erase(BlockFilePath(area)); }
+
+void TrustBlockFileForTesting(const std::string& area) {
+  const int handle = OpenShared(BlockFilePath(area));
+  SectionKnowledge& known = Knowledge()[BlockFilePath(area)];
+  known.valid = PlatformIdentifyOpen(handle, &known.identity);
+  CloseFile(handle);
 }
 
 bool LoadSection(BlockFile* file, uint32_t k) {
@@ -67,10 +124,23 @@ bool LoadSection(BlockFile* file, uint32_t k) {
     }
   }
   file->loaded = static_cast<int>(k);
+  if (file->known != nullptr) NoteTableRead(file, k);
   return true;
 }
 
 bool SaveSection(BlockFile* file) {
   if (file->loaded < 0) return false;
-  return WriteTable(file, static_cast<int64_t>(file->loaded) * kSectionSize);
+  const bool written = WriteTable(file, static_cast<int64_t>(file->loaded) * kSectionSize);
+  if (file->known != nullptr) {
+    std::vector<uint16_t>& counts = file->known->free_counts;
+    const uint32_t k = static_cast<uint32_t>(file->loaded);
+    if (!written) {
+      counts.clear();  // the table on disk may be half written
+    } else if (k < counts.size()) {
+      counts[k] = FreeCount(*file);
+    } else if (k == counts.size()) {
+      counts.push_back(FreeCount(*file));
+    }
+  }
+  return written;
 }

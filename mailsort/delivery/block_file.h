@@ -13,12 +13,29 @@
 //
 // A BlockFile is one deny-all open for the whole of one store or delete, so
 // that two instances never allocate from the same table at once.
+//
+// Between two opens the process keeps what it learned of each block file:
+// the count of free blocks of sections 0..n-1, and the file's identity
+// (device, inode, length, modification and change time) taken just before
+// its lock was released. At the next open that knowledge holds only while
+// the identity is unchanged; otherwise it is dropped and the tables are read
+// again from section 0. It spares reading the tables of full sections for
+// every text. The table a text is allocated from is always read from the
+// file under the lock, so a block another program took is never handed out;
+// and when its free count differs from the one known, the knowledge is
+// dropped and the search starts over from the file alone. (Where file times
+// are coarser than the writes, a section another program freed blocks in
+// may go unnoticed until the file changes again: its free blocks are then
+// passed over, not taken twice.)
 #ifndef NETMAIL_MAILSORT_DELIVERY_BLOCK_FILE_H_
 #define NETMAIL_MAILSORT_DELIVERY_BLOCK_FILE_H_
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "common/platform_files.h"
 
 inline constexpr uint32_t kSectionSize = 1052672;
 inline constexpr uint32_t kTableSize = 4096;
@@ -28,29 +45,54 @@ inline constexpr uint32_t kSectionCount = 1024;
 inline constexpr uint32_t kNewBlockFileSize = 80896;
 inline constexpr uint16_t kLastBlock = 0xFFFF;
 
+// What is known of one block file between two opens (see above).
+struct SectionKnowledge {
+  bool valid = false;              // identity holds the file as last left
+  FileIdentity identity;
+  std::vector<uint16_t> free_counts;  // free blocks of sections 0..size-1
+};
+
 struct BlockFile {
   int handle = -1;
   int loaded = -1;     // section whose table is in memory
   std::array<uint16_t, kBlocksPerSection> table{};
+  SectionKnowledge* known = nullptr;  // this file's, kept for the run
+  bool known_was_stale = false;  // a table read disagreed with what was known
 };
 
 // Path of the block file of an area.
 std::string BlockFilePath(const std::string& area);
 
 // Opens (creating) the area's block file deny-all. A file shorter than one
-// table gets a zeroed table and the length of a new file. Loads section 0.
-// Returns false (and holds nothing open) when it cannot be opened or a new
-// file's table cannot be written.
+// table gets a zeroed table and the length of a new file. Loads section 0,
+// except when the file is as this process last left it (then no section is
+// loaded). Returns false (and holds nothing open) when it cannot be opened or
+// a new file's table cannot be written.
 bool OpenBlockFile(const std::string& area, BlockFile* file);
+// Notes the file's identity for the next open, then closes it.
 void CloseBlockFile(BlockFile* file);
+
+// True when what is known of the file says section k has fewer than needed
+// free blocks, so that loading its table would only show it too full.
+bool KnownTooFull(const BlockFile& file, uint32_t k, uint32_t needed);
+
+// Drops what this process knows of the area's block file, as if it had not
+// been opened yet (the uncached path, for comparisons).
+void ForgetBlockFile(const std::string& area);
+
+// Takes the file's present identity as the one last left by this process,
+// as a file system whose times do not move would show it after a write by
+// another program. For tests of that case only.
+void TrustBlockFileForTesting(const std::string& area);
 
 // Makes section k's table the loaded one: extends a file that ends before
 // the section's start, reads the table when the file holds it whole, and
 // otherwise writes a zeroed table there. False when that table could not be
-// written (a full disk); no section is loaded then.
+// written (a full disk); no section is loaded then. A table whose free count
+// differs from the one known drops the knowledge and sets known_was_stale.
 bool LoadSection(BlockFile* file, uint32_t k);
 // Writes the loaded table back at its section's start; false unless it was
-// written whole.
+// written whole (the knowledge of the file is dropped then).
 bool SaveSection(BlockFile* file);
 
 // Byte offset of block i of section k.

@@ -1,19 +1,24 @@
 // delivery_bench: builds a board of 1,000 users and a LOCAL.NET of e-mails of
 // about 1.8 KB, runs a delivery program on it and reports the rate.
 //
-//   delivery_bench [count] [--mailsort] [--keep]
+//   delivery_bench [count] [--mailsort[=PATH]] [--keep]
 //
 // By default it runs delivery_tool with --timing, which prints the time per
 // message in each tenth of the run and the process's I/O counters. With
 // --mailsort it runs the real mailsort on LOCAL.NET instead; mailsort's own
 // console output goes to a file, and the bench watches EMAIL.DAT grow to time
-// each tenth of the run. --keep leaves the board in place.
+// each tenth of the run, and samples the child's /proc/PID/io to report
+// read and write calls and bytes read per e-mail (the last sample before the
+// child ends, so a few calls at its very end are missed). PATH names another
+// mailsort binary (an older build, for a side-by-side comparison).
+// --keep leaves the board in place.
 #include <chrono>
-#include <filesystem>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/file_names.h"
@@ -36,6 +41,26 @@ std::string Body(int n) {
          text;
 }
 
+// The counters of /proc/PID/io that tell the cost per message.
+struct IoCounters {
+  bool read = false;
+  double rchar = 0, syscr = 0, syscw = 0;
+};
+
+IoCounters SampleIo(int pid) {
+  IoCounters counters;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  double value = 0;
+  while (in >> name >> value) {
+    counters.read = true;
+    if (name == "rchar:") counters.rchar = value;
+    if (name == "syscr:") counters.syscr = value;
+    if (name == "syscw:") counters.syscw = value;
+  }
+  return counters;
+}
+
 // Runs mailsort and samples the e-mail index as it grows: the time at which
 // each tenth of the e-mails has its record. Returns the exit status.
 int RunMailsortTimed(const std::string& program, const std::vector<std::string>& args,
@@ -46,6 +71,7 @@ int RunMailsortTimed(const std::string& program, const std::vector<std::string>&
   const int pid = StartChild(program, args, options);
   if (pid < 0) return -1;
   std::vector<double> tenth_done;
+  IoCounters io;
   const std::string local_net = packet;
   while (static_cast<int>(tenth_done.size()) < 10) {
     std::error_code error;
@@ -56,6 +82,8 @@ int RunMailsortTimed(const std::string& program, const std::vector<std::string>&
            records >= count * static_cast<int>(tenth_done.size() + 1) / 10) {
       tenth_done.push_back(now);
     }
+    const IoCounters sample = SampleIo(pid);
+    if (sample.read) io = sample;
     if (!std::filesystem::exists(local_net) || now > 600) break;  // run over
     std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
@@ -66,6 +94,10 @@ int RunMailsortTimed(const std::string& program, const std::vector<std::string>&
                         (tenth_done[t] - previous) * 1e6 / (count / 10.0)));
     previous = tenth_done[t];
   }
+  if (io.read) {
+    ConsoleWrite(Format("  per e-mail: %.2f read calls, %.2f write calls, %.0f bytes read\n",
+                        io.syscr / count, io.syscw / count, io.rchar / count));
+  }
   return status;
 }
 
@@ -75,10 +107,14 @@ int main(int argc, char** argv) {
   int count = 10000;
   bool mailsort = false;
   bool keep = false;
+  std::string mailsort_path = testing_support::BinaryPath("mailsort");
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--mailsort") {
       mailsort = true;
+    } else if (arg.rfind("--mailsort=", 0) == 0) {
+      mailsort = true;
+      mailsort_path = arg.substr(11);
     } else if (arg == "--keep") {
       keep = true;
     } else {
@@ -104,7 +140,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   std::string program;
   if (mailsort) {
-    program = testing_support::BinaryPath("mailsort");
+    program = mailsort_path;
     args = {"mailsort", "!" + board.config_path};
   } else {
     program = testing_support::BinaryPath("delivery_tool");

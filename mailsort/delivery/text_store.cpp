@@ -68,7 +68,15 @@ bool StoreInBlockFile(const uint8_t* text, uint32_t length, TextLocator* locator
   // later texts, but text_ref stays 0 and nothing points at them.
   bool stored = false;
   for (uint32_t k = 0; k < kSectionCount; ++k) {
+    if (KnownTooFull(file, k, needed)) continue;
     if (!LoadSection(&file, k)) break;
+    if (file.known_was_stale) {
+      // The file changed in a way its identity did not show: the search
+      // starts over on the tables as the file holds them.
+      file.known_was_stale = false;
+      k = static_cast<uint32_t>(-1);
+      continue;
+    }
     const std::vector<uint16_t> blocks = CollectFreeBlocks(file, needed);
     if (blocks.size() < needed) continue;
     if (!WriteBlocks(&file, blocks, text, length)) break;
