@@ -5,9 +5,9 @@
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/packet_writer.h"
-#include "common/platform_positioned_io.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/packet_recovery.h"
+#include "mailsort/packet_window.h"
 #include "mailsort/core/refusal_log.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/user_directory.h"
@@ -16,9 +16,11 @@ namespace {
 
 // Reads the header at offset; bytes missing at the end of the file read as
 // 0. *whole (when given) tells whether all 24 bytes were there.
-NetMessageHeader ReadHeaderOrZeros(int handle, uint64_t offset, bool* whole = nullptr) {
+NetMessageHeader ReadHeaderOrZeros(PacketWindow* window, uint64_t offset,
+                                   bool* whole = nullptr) {
   uint8_t bytes[kHeaderSize] = {};
-  const int64_t got = PlatformReadAt(handle, static_cast<int64_t>(offset), bytes, kHeaderSize);
+  const int64_t got =
+      PacketWindowRead(window, static_cast<int64_t>(offset), bytes, kHeaderSize);
   if (whole != nullptr) *whole = got == kHeaderSize;
   return DecodeHeader(bytes);
 }
@@ -27,12 +29,12 @@ NetMessageHeader ReadHeaderOrZeros(int handle, uint64_t offset, bool* whole = nu
 // main_type replaced, in one positioned write. A write that fails is tried
 // once more (it overwrites bytes in place, so a full disk does not stop it;
 // a passing fault may). False when the mark could not be written.
-bool MarkProcessedAt(int handle, uint64_t offset, NetMessageHeader header) {
+bool MarkProcessedAt(PacketWindow* window, uint64_t offset, NetMessageHeader header) {
   header.main_type = kProcessedType;
   uint8_t bytes[kHeaderSize];
   EncodeHeader(header, bytes);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (PlatformWriteAt(handle, static_cast<int64_t>(offset), bytes, kHeaderSize) ==
+    if (PacketWindowWrite(window, static_cast<int64_t>(offset), bytes, kHeaderSize) ==
         kHeaderSize) {
       return true;
     }
@@ -68,6 +70,7 @@ FirstPassResult FirstPass(int handle, DispatchState* state) {
   uint64_t last_header = 0;
   bool first_step = true;
   state->messages_total = 0;
+  PacketWindow window = OpenPacketWindow(handle);
   while (offset < length) {
     const uint64_t o = offset;
     if (!first_step) previous_offset = last_header;
@@ -75,7 +78,7 @@ FirstPassResult FirstPass(int handle, DispatchState* state) {
     last_header = o;
 
     bool whole = false;
-    const NetMessageHeader h = ReadHeaderOrZeros(handle, o, &whole);
+    const NetMessageHeader h = ReadHeaderOrZeros(&window, o, &whole);
     ++result.header_reads;
     offset = o + MessageSpan64(h);
     if (h.main_type != kProcessedType) ++state->messages_total;
@@ -91,6 +94,7 @@ FirstPassResult FirstPass(int handle, DispatchState* state) {
     // message keeps the intact one before it.
     const uint64_t repair_at = (plausible || !whole) ? o : previous_offset;
     const bool repaired = RecoverPacket(handle, repair_at);
+    PacketWindowForget(&window);
     length = FileLength(handle);
     offset = repaired ? repair_at : length + 1;
   }
@@ -102,10 +106,11 @@ FirstPassResult FirstPass(int handle, DispatchState* state) {
 SecondPassEnd SecondPass(int handle, DispatchState* state) {
   SecondPassEnd end = SecondPassEnd::kAllMarked;
   const uint64_t length = FileLength(handle);
+  PacketWindow window = OpenPacketWindow(handle);
   uint64_t offset = 0;
   while (offset < length) {
     const uint64_t h_offset = offset;
-    const NetMessageHeader header = ReadHeaderOrZeros(handle, h_offset);
+    const NetMessageHeader header = ReadHeaderOrZeros(&window, h_offset);
     if (header.main_type == 7) {
       if (!LoadNameIndex()) return SecondPassEnd::kStopProgram;
     } else if (header.method != 0 && NameIndexLoaded()) {
@@ -126,7 +131,7 @@ SecondPassEnd SecondPass(int handle, DispatchState* state) {
     }
     std::string body(header.length, '\0');
     if (!body.empty()) {
-      PlatformReadAt(handle, static_cast<int64_t>(offset), body.data(), body.size());
+      PacketWindowRead(&window, static_cast<int64_t>(offset), body.data(), body.size());
     }
 
     // What a message left for the next run appended to outbound packets is
@@ -146,7 +151,7 @@ SecondPassEnd SecondPass(int handle, DispatchState* state) {
     offset += header.length;
     if (!MarksProcessed(result)) {
       end = SecondPassEnd::kSomeKept;
-    } else if (!MarkProcessedAt(handle, h_offset, header)) {
+    } else if (!MarkProcessedAt(&window, h_offset, header)) {
       // A message that is done but not marked would be done again by every
       // later message's run: the pass stops here and keeps the packet.
       LogLine(Format("! LOCAL.NET cannot be marked: type %u/%u from #%u @%u may be done "

@@ -1,11 +1,14 @@
 // The two passes over LOCAL.NET.
 //
+// Both passes take the packet's bytes from a window read in large pieces
+// (packet_window.h), not a read per header and per body.
+//
 // The first pass checks every header, repairs the packet in place where a
 // header is implausible or a message runs past the end of the file, counts
-// the unprocessed messages and feeds the burst tracker. It reads only the
+// the unprocessed messages and feeds the burst tracker. It looks only at the
 // 24-byte headers and steps over lists and bodies.
 //
-// The second pass reads one body at a time, hands a copy of the header and
+// The second pass takes one body at a time, hands a copy of the header and
 // the body to the dispatcher, and marks the message processed in place
 // (main_type 0xFFFF) before the next one is read, so a run cut short can
 // simply be started again.
@@ -28,7 +31,7 @@ bool RefuseOversizedPacket(int handle);
 
 struct FirstPassResult {
   bool ended_exactly = true;  // the walk landed on the end of the file
-  uint32_t header_reads = 0;  // headers read (one small read each)
+  uint32_t header_reads = 0;  // headers looked at
 };
 
 // Runs the first pass on the open packet; fills state->messages_total and
