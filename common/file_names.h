@@ -91,6 +91,10 @@ std::string SubsInfoResponseDirectoryName(const std::string& directory);
 // The inbound packet: "LOCAL.NET"; packets set aside: "DEAD.NET".
 std::string InboundPacketName(const std::string& directory);
 std::string DeadPacketName(const std::string& directory);
+// Messages set aside after staying unmarked run after run: "LOCAL.HLD"; the
+// count of runs that left messages unmarked: "LOCAL.CNT".
+std::string HoldPacketName(const std::string& directory);
+std::string KeptRunsName(const std::string& directory);
 // mailsort's spool packet of an instance: "P1-2.%3.3d".
 std::string SpoolPacketName(const std::string& directory, int instance);
 // Finished outbound packets, n = 0..999: mailsort "P1-2-%d.NET", meshcalc

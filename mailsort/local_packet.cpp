@@ -4,6 +4,7 @@
 
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/platform_positioned_io.h"
 #include "common/packet_writer.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/packet_recovery.h"
@@ -52,6 +53,20 @@ uint64_t FileLength(int handle) {
 }
 
 }  // namespace
+
+// As the pass's own mark, straight into the file.
+bool MarkProcessedAt(int handle, uint64_t offset, NetMessageHeader header) {
+  header.main_type = kProcessedType;
+  uint8_t bytes[kHeaderSize];
+  EncodeHeader(header, bytes);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (PlatformWriteAt(handle, static_cast<int64_t>(offset), bytes, kHeaderSize) ==
+        kHeaderSize) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool RefuseOversizedPacket(int handle) {
   const uint64_t length = FileLength(handle);
@@ -103,7 +118,7 @@ FirstPassResult FirstPass(int handle, DispatchState* state) {
   return result;
 }
 
-SecondPassEnd SecondPass(int handle, DispatchState* state) {
+SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessage>* kept) {
   SecondPassEnd end = SecondPassEnd::kAllMarked;
   const uint64_t length = FileLength(handle);
   PacketWindow window = OpenPacketWindow(handle);
@@ -127,6 +142,7 @@ SecondPassEnd SecondPass(int handle, DispatchState* state) {
       ErrorLine(header, kOutOfMemory);
       offset += header.length;
       end = SecondPassEnd::kSomeKept;
+      if (kept != nullptr) kept->push_back({h_offset, offset - h_offset, header});
       continue;
     }
     std::string body(header.length, '\0');
@@ -151,13 +167,14 @@ SecondPassEnd SecondPass(int handle, DispatchState* state) {
     offset += header.length;
     if (!MarksProcessed(result)) {
       end = SecondPassEnd::kSomeKept;
+      if (kept != nullptr) kept->push_back({h_offset, offset - h_offset, header});
     } else if (!MarkProcessedAt(&window, h_offset, header)) {
       // A message that is done but not marked would be done again by every
       // later message's run: the pass stops here and keeps the packet.
       LogLine(Format("! LOCAL.NET cannot be marked: type %u/%u from #%u @%u may be done "
                      "twice\r\n",
                      header.main_type, header.minor_type, header.from_user, header.from_system));
-      return SecondPassEnd::kSomeKept;
+      return SecondPassEnd::kCutShort;
     }
   }
   return end;

@@ -16,6 +16,7 @@
 #define NETMAIL_MAILSORT_LOCAL_PACKET_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "mailsort/dispatcher.h"
 
@@ -42,10 +43,26 @@ FirstPassResult FirstPass(int handle, DispatchState* state);
 enum class SecondPassEnd {
   kAllMarked,    // every message is marked: the packet may be deleted
   kSomeKept,     // some message was left unmarked: keep the packet
+  kCutShort,     // the pass stopped before the end (a mark could not be
+                 // written): keep the packet, hold nothing
   kStopProgram,  // the name index is missing: stop the program now
 };
 
-// Runs the second pass on the open packet.
-SecondPassEnd SecondPass(int handle, DispatchState* state);
+// A message the second pass left unmarked: where it lies and its header.
+struct KeptMessage {
+  uint64_t offset = 0;
+  uint64_t span = 0;  // header, list and body bytes
+  NetMessageHeader header;
+};
+
+// Runs the second pass on the open packet; the messages it leaves unmarked
+// go to kept (when given), in packet order.
+SecondPassEnd SecondPass(int handle, DispatchState* state,
+                         std::vector<KeptMessage>* kept = nullptr);
+
+// Writes the processed mark into the header at offset (the header as read,
+// main_type replaced). A write that fails is tried once more. False when the
+// mark could not be written.
+bool MarkProcessedAt(int handle, uint64_t offset, NetMessageHeader header);
 
 #endif  // NETMAIL_MAILSORT_LOCAL_PACKET_H_

@@ -8,6 +8,7 @@
 #include "mailsort/core/mailsort_startup.h"
 #include "mailsort/core/not_now.h"
 #include "mailsort/decoder_handshake.h"
+#include "mailsort/held_messages.h"
 #include "mailsort/local_packet.h"
 #include "mailsort/subs/net_sub_table.h"
 #include "mailsort/updates/received_writes.h"
@@ -55,12 +56,24 @@ bool ProcessLocalPacket(const RunValues& run) {
   }
   DispatchState state;
   FirstPass(handle, &state);
-  const SecondPassEnd end = SecondPass(handle, &state);
-  handle = CloseFile(handle);
+  std::vector<KeptMessage> kept;
+  SecondPassEnd end = SecondPass(handle, &state, &kept);
+  if (end == SecondPassEnd::kStopProgram) {
+    CloseFile(handle);
+    LogMessagesLeft();
+    return false;
+  }
   LogMessagesLeft();
-  if (end == SecondPassEnd::kStopProgram) return false;
-  // A message left unmarked (a handler not available, a body that could not
-  // be held) is retried by the next run, so the packet stays.
+  // A message left unmarked (a file that cannot be had now, a body that
+  // could not be held) is retried by the next run, so the packet stays;
+  // one left by several runs in a row is set aside into LOCAL.HLD.
+  // (A pass cut short has not seen every message: its count would be
+  // wrong, so the count of runs stays as it is.)
+  if (end != SecondPassEnd::kCutShort &&
+      HoldLongKeptMessages(handle, run.network_directory, kept)) {
+    end = SecondPassEnd::kAllMarked;
+  }
+  handle = CloseFile(handle);
   if (end == SecondPassEnd::kAllMarked) PlatformDelete(path);
   return true;
 }
