@@ -50,6 +50,9 @@ std::string AllSubsHostName(const std::string& d) { return In(d, "NNALL.NET"); }
 std::string SubIndexName(const std::string& d, const std::string& area) {
   return d + area + ".SUB";
 }
+std::string SubDeletionJournalName(const std::string& d, const std::string& area) {
+  return d + area + ".SUB.DEL";
+}
 std::string SubAddedAttachmentName(const std::string& d, const std::string& type_text) {
   return d + "sa" + type_text + ".net";
 }

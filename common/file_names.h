@@ -65,6 +65,9 @@ std::string SubRefusedAttachmentName(const std::string& directory, const std::st
 // The index of a sub's posts in the data directory: "%s.SUB" with the sub's
 // area name.
 std::string SubIndexName(const std::string& directory, const std::string& area);
+// The copy of the posts that a deletion from a sub's index moves, kept while
+// they move: "%s.SUB.DEL" with the sub's area name.
+std::string SubDeletionJournalName(const std::string& directory, const std::string& area);
 // The network's sub list "SUBS.LST" and its numbered parts "SUBS.%d".
 std::string SubListName(const std::string& directory);
 std::string SubListPartName(const std::string& directory, int part);

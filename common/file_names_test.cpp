@@ -43,6 +43,7 @@ TEST(FileNamesTest, EveryFamilyKeepsItsSpelling) {
       {SubRefusedAttachmentName(d, "12"), "/n/sr12.net"},
       {SubListName(d), "/n/SUBS.LST"},
       {SubIndexName(d, "GENERAL"), "/n/GENERAL.SUB"},
+      {SubDeletionJournalName(d, "GENERAL"), "/n/GENERAL.SUB.DEL"},
       {SubListPartName(d, 12), "/n/SUBS.12"},
       {NetworkNewsName(d), "/n/VARNNEWS.NET"},
       {FeedbackHeaderName(d), "/n/FBACKHDR.NET"},

@@ -1,6 +1,7 @@
 #include "mailsort/delivery/sub_index.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,8 @@ constexpr size_t kRecord = kHeaderRecordSize;
 struct SubIndex {
   int selected = -1;
   std::string path;
+  std::string journal;  // SubDeletionJournalName of the selected sub
+  std::string area;
   uint32_t post_total = 0;
   int handle = -1;
   std::vector<uint8_t> window;  // kHeaderWindow records once allocated
@@ -38,6 +41,10 @@ SubIndex& Index() {
   static SubIndex index;
   return index;
 }
+
+// Tests: where the next deletion stops (see StopNextDeletionForTesting).
+constexpr int64_t kNoStop = INT64_MIN;
+int64_t g_stop_deletion = kNoStop;
 
 int64_t RecordOffset(uint32_t n) { return static_cast<int64_t>(n) * kRecord; }
 
@@ -77,6 +84,162 @@ bool SameText(const TextLocator& a, const uint8_t* record) {
   return a.storage_type == b.storage_type && a.text_ref == b.text_ref;
 }
 
+// True when one of records first..last names text, or they cannot be read.
+bool TextNamedIn(int handle, uint32_t first, uint32_t last, const TextLocator& text,
+                 std::vector<uint8_t>* buffer) {
+  for (uint32_t from = first; from <= last;) {
+    const uint32_t count = std::min<uint32_t>(last - from + 1, kMoveChunk / kRecord);
+    const size_t bytes = static_cast<size_t>(count) * kRecord;
+    if (PlatformReadAt(handle, RecordOffset(from), buffer->data(), bytes) !=
+        static_cast<int64_t>(bytes)) {
+      return true;  // cannot tell: keep the text
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      if (SameText(text, buffer->data() + i * kRecord)) return true;
+    }
+    from += count;
+  }
+  return false;
+}
+
+// The deletion journal: while a deletion moves records n+1..total one place
+// down, a copy of them sits in the journal beside the index, so that a run
+// cut off in the middle of the moves (which leaves one record twice, or one
+// torn record) is completed from the copy by the next exclusive open.
+//   0   8 bytes  "NMSUBDEL"
+//   8   u32      n, the deleted post
+//   12  u32      total, post_total before the deletion
+//   16  100      the deleted post's record (its text is freed afterwards)
+//   116 100      record total, which the moves never touch: a journal whose
+//                last record differs from the index's is left over from a
+//                deletion that was completed
+//   216          records n+1..total
+// The header is written after the records, so a journal with a header is
+// whole.
+constexpr char kJournalMagic[8] = {'N', 'M', 'S', 'U', 'B', 'D', 'E', 'L'};
+constexpr size_t kJournalHeader = 216;
+
+struct JournalHeader {
+  uint32_t n = 0;
+  uint32_t total = 0;
+  uint8_t deleted[kRecord] = {};
+  uint8_t last[kRecord] = {};
+};
+
+bool WriteJournal(const SubIndex& x, const JournalHeader& j, std::vector<uint8_t>* buffer,
+                  bool* still_named) {
+  const int out = ShareOpen(x.journal, ShareExtra::kCreateTruncate);
+  if (out < 1) return false;
+  const TextLocator text = DecodeLocator(j.deleted + 95);
+  bool ok = true;
+  for (uint32_t from = j.n + 1; ok && from <= j.total;) {
+    const uint32_t count = std::min<uint32_t>(j.total - from + 1, kMoveChunk / kRecord);
+    const size_t bytes = static_cast<size_t>(count) * kRecord;
+    ok = PlatformReadAt(x.handle, RecordOffset(from), buffer->data(), bytes) ==
+             static_cast<int64_t>(bytes) &&
+         PlatformWriteAt(out, static_cast<int64_t>(kJournalHeader) + RecordOffset(from - j.n - 1),
+                         buffer->data(), bytes) == static_cast<int64_t>(bytes);
+    for (uint32_t i = 0; ok && i < count; ++i) {
+      *still_named = *still_named || SameText(text, buffer->data() + i * kRecord);
+    }
+    from += count;
+  }
+  if (ok) {
+    uint8_t header[kJournalHeader] = {};
+    std::memcpy(header, kJournalMagic, sizeof kJournalMagic);
+    PutU32(header + 8, j.n);
+    PutU32(header + 12, j.total);
+    std::memcpy(header + 16, j.deleted, kRecord);
+    std::memcpy(header + 116, j.last, kRecord);
+    ok = PlatformWriteAt(out, 0, header, sizeof header) == static_cast<int64_t>(sizeof header);
+  }
+  CloseFile(out);
+  if (!ok) PlatformDelete(x.journal);
+  return ok;
+}
+
+// Copies the journal's records to n..total-1; with limit >= 0 (tests) only
+// that many bytes, and false as for a run cut off there.
+bool MoveFromJournal(const SubIndex& x, int journal, const JournalHeader& j,
+                     std::vector<uint8_t>* buffer, int64_t limit) {
+  for (uint32_t from = j.n + 1; from <= j.total;) {
+    const uint32_t count = std::min<uint32_t>(j.total - from + 1, kMoveChunk / kRecord);
+    size_t bytes = static_cast<size_t>(count) * kRecord;
+    const int64_t done = RecordOffset(from - j.n - 1);
+    if (PlatformReadAt(journal, static_cast<int64_t>(kJournalHeader) + done, buffer->data(),
+                       bytes) != static_cast<int64_t>(bytes)) {
+      return false;
+    }
+    if (limit >= 0 && done + static_cast<int64_t>(bytes) >= limit) {
+      bytes = static_cast<size_t>(std::max<int64_t>(0, limit - done));
+      PlatformWriteAt(x.handle, RecordOffset(from - 1), buffer->data(), bytes);
+      return false;
+    }
+    if (PlatformWriteAt(x.handle, RecordOffset(from - 1), buffer->data(), bytes) !=
+        static_cast<int64_t>(bytes)) {
+      return false;
+    }
+    from += count;
+  }
+  return limit < 0;
+}
+
+// Lowers the count once the records are in place, removes the journal, then
+// frees the deleted post's text unless a post still names it (an orphaned
+// text is harmless; a freed one that a post shows is not).
+bool FinishDeletion(SubIndex& x, const JournalHeader& j, bool still_named,
+                    std::vector<uint8_t>* buffer) {
+  if (!WritePostTotal(x.handle, j.total - 1)) return false;
+  x.post_total = j.total - 1;
+  if (g_stop_deletion == -1) {
+    g_stop_deletion = kNoStop;
+    return false;
+  }
+  PlatformDelete(x.journal);
+  const TextLocator text = DecodeLocator(j.deleted + 95);
+  if (!still_named && !TextNamedIn(x.handle, 1, j.n - 1, text, buffer) && !x.area.empty()) {
+    DeleteText(text, x.area);
+  }
+  return true;
+}
+
+// At an exclusive open: completes a deletion that a run left in the middle
+// of its moves, or removes a journal left over from a finished one.
+void CompleteCutDeletion(SubIndex& x) {
+  if (x.journal.empty() || !PlatformFileExists(x.journal)) return;
+  const int journal = ShareOpen(x.journal);
+  if (journal < 1) return;
+  uint8_t header[kJournalHeader] = {};
+  JournalHeader j;
+  bool valid = PlatformReadAt(journal, 0, header, sizeof header) ==
+                   static_cast<int64_t>(sizeof header) &&
+               std::memcmp(header, kJournalMagic, sizeof kJournalMagic) == 0;
+  if (valid) {
+    j.n = GetU32(header + 8);
+    j.total = GetU32(header + 12);
+    std::memcpy(j.deleted, header + 16, kRecord);
+    std::memcpy(j.last, header + 116, kRecord);
+    uint8_t last[kRecord] = {};
+    valid = j.total == x.post_total && j.n >= 1 && j.n < j.total &&
+            PlatformLength(journal) ==
+                static_cast<int64_t>(kJournalHeader) + RecordOffset(j.total - j.n) &&
+            PlatformReadAt(x.handle, RecordOffset(j.total), last, kRecord) ==
+                static_cast<int64_t>(kRecord) &&
+            std::memcmp(last, j.last, kRecord) == 0;
+  }
+  if (!valid || !CanHold(kMoveChunk)) {
+    CloseFile(journal);
+    if (!valid) PlatformDelete(x.journal);
+    return;
+  }
+  std::vector<uint8_t> buffer(kMoveChunk);
+  const bool moved = MoveFromJournal(x, journal, j, &buffer, -1);
+  CloseFile(journal);
+  if (!moved) return;
+  const TextLocator text = DecodeLocator(j.deleted + 95);
+  FinishDeletion(x, j, TextNamedIn(x.handle, j.n, j.total - 1, text, &buffer), &buffer);
+}
+
 }  // namespace
 
 bool SelectSub(int sub, bool force) {
@@ -93,7 +256,9 @@ bool SelectSub(int sub, bool force) {
   }
   x.valid = false;
   x.selected = -1;
-  x.path = SubIndexName(CurrentRun().data_directory, SubAreaName(static_cast<uint32_t>(sub)));
+  x.area = SubAreaName(static_cast<uint32_t>(sub));
+  x.path = SubIndexName(CurrentRun().data_directory, x.area);
+  x.journal = SubDeletionJournalName(CurrentRun().data_directory, x.area);
   if (!OpenSubIndex(false)) {
     if (!OpenSubIndex(true)) return false;
     // Only a file without a whole control record is new; an existing one
@@ -127,6 +292,7 @@ bool OpenSubIndex(bool exclusive) {
   }
   x.valid = false;
   x.post_total = ReadPostTotal(x.handle);
+  CompleteCutDeletion(x);
   DropRepeatedLastRecord(x);
   return true;
 }
@@ -205,51 +371,37 @@ bool DeletePost(uint32_t n) {
     if (header == nullptr) {
       ok = false;
     } else {
-      const TextLocator text = DecodeLocator(header + 95);
-      bool still_named = false;
+      JournalHeader j;
+      j.n = n;
+      j.total = x.post_total;
+      std::memcpy(j.deleted, header, kRecord);
       std::vector<uint8_t> buffer(kMoveChunk);
-      // Records n+1..total, one chunk at a time, 100 bytes lower.
-      const uint32_t total = x.post_total;
-      for (uint32_t from = n + 1; ok && from <= total;) {
-        const uint32_t count = std::min<uint32_t>(total - from + 1, kMoveChunk / kRecord);
-        const size_t bytes = static_cast<size_t>(count) * kRecord;
-        ok = PlatformReadAt(x.handle, RecordOffset(from), buffer.data(), bytes) ==
-                 static_cast<int64_t>(bytes) &&
-             PlatformWriteAt(x.handle, RecordOffset(from - 1), buffer.data(), bytes) ==
-                 static_cast<int64_t>(bytes);
-        for (uint32_t i = 0; ok && i < count; ++i) {
-          still_named = still_named || SameText(text, buffer.data() + i * kRecord);
+      ok = PlatformReadAt(x.handle, RecordOffset(j.total), j.last, kRecord) ==
+           static_cast<int64_t>(kRecord);
+      // The records after n go to the journal, then one place down.
+      bool still_named = false;
+      if (ok && n < j.total) {
+        ok = WriteJournal(x, j, &buffer, &still_named);
+        if (ok) {
+          const int journal = ShareOpen(x.journal);
+          ok = journal >= 1;
+          if (ok) {
+            const int64_t stop = g_stop_deletion;
+            if (stop >= 0) g_stop_deletion = kNoStop;
+            ok = MoveFromJournal(x, journal, j, &buffer, stop);
+            CloseFile(journal);
+          }
         }
-        from += count;
       }
-      if (ok) {
-        const uint32_t now_total = total - 1;
-        ok = WritePostTotal(x.handle, now_total);
-        if (ok) x.post_total = now_total;
-      }
-      // The posts before n may name the same text too.
-      for (uint32_t from = 1; ok && from < n;) {
-        const uint32_t count = std::min<uint32_t>(n - from, kMoveChunk / kRecord);
-        const size_t bytes = static_cast<size_t>(count) * kRecord;
-        if (PlatformReadAt(x.handle, RecordOffset(from), buffer.data(), bytes) !=
-            static_cast<int64_t>(bytes)) {
-          still_named = true;  // cannot tell: keep the text
-          break;
-        }
-        for (uint32_t i = 0; i < count; ++i) {
-          still_named = still_named || SameText(text, buffer.data() + i * kRecord);
-        }
-        from += count;
-      }
+      ok = ok && FinishDeletion(x, j, still_named, &buffer);
       x.valid = false;
-      if (ok && !still_named && x.selected >= 0) {
-        DeleteText(text, SubAreaName(static_cast<uint32_t>(x.selected)));
-      }
     }
   }
   if (opened_here) CloseSubIndex();
   return ok;
 }
+
+void StopNextDeletionForTesting(int64_t moved_bytes) { g_stop_deletion = moved_bytes; }
 
 uint32_t SelectedPostTotal() { return Index().post_total; }
 int SelectedSub() { return Index().selected; }

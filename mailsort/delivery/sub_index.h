@@ -12,10 +12,13 @@
 // then read again before the next cached read.
 //
 // Crash safety: an append writes the new record before the count that makes
-// it visible; a deletion moves the records and lowers the count before it
-// frees the text, and never frees a text another record still names. A
-// deletion cut off between its moves and the new count leaves the last post
-// twice; the next exclusive open drops the repeated last record.
+// it visible. A deletion copies the records it moves into a journal beside
+// the index (area + ".SUB.DEL"), moves them, lowers the count, removes the
+// journal and only then frees the text, never one another record still
+// names. A run cut off in the middle of the moves leaves a record twice or
+// torn; the next exclusive open completes the deletion from the journal. (An
+// index cut off between moves and count by an older run shows its last post
+// twice; the exclusive open drops the repeated last record too.)
 #ifndef NETMAIL_MAILSORT_DELIVERY_SUB_INDEX_H_
 #define NETMAIL_MAILSORT_DELIVERY_SUB_INDEX_H_
 
@@ -50,6 +53,11 @@ bool AppendPostHeader(const HeaderBytes& record);
 // text). Nothing for an n outside 1..post_total. False when the file cannot
 // be opened or a read or write fails.
 bool DeletePost(uint32_t n);
+
+// Tests: the next deletion stops as a run killed at that point would: after
+// moved_bytes bytes of its moves (journal written, count not lowered), or,
+// with -1, after lowering the count and before removing the journal.
+void StopNextDeletionForTesting(int64_t moved_bytes);
 
 // post_total of the selected sub as last read.
 uint32_t SelectedPostTotal();

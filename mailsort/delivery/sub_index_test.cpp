@@ -115,6 +115,83 @@ TEST_F(SubIndexTest, AnInterruptedDeletionsRepeatedLastRecordIsDropped) {
   EXPECT_EQ(posts[2].title, "Post 4");
 }
 
+TEST_F(SubIndexTest, DeletionCutOffAnywhereIsCompletedByTheNextExclusiveOpen) {
+  // 500 posts, post 2 deleted: 498 records move, in chunks of 320. A run
+  // killed part way leaves records moved up to any byte (one of them torn),
+  // or the count lowered and the journal still there; the next exclusive
+  // open ends with the deletion done once. Each round adds a post back.
+  AddPosts(1, 500);
+  const size_t length = ReadData("ONE.SUB").size();
+  uint32_t next = 501;
+  const int64_t stops[] = {0, 50, 100, 32000, 32000 + 250, 49750, 49800, -1};
+  for (const int64_t stop : stops) {
+    SCOPED_TRACE(stop);
+    const std::vector<HeaderRecord> start = SubPosts("ONE");
+    ASSERT_EQ(start.size(), 500u);
+    ASSERT_TRUE(SelectSub(1, true));
+    StopNextDeletionForTesting(stop);
+    EXPECT_FALSE(DeletePost(2));
+    EXPECT_TRUE(PathExists(Data("ONE.SUB.DEL")));
+    ResetSubIndex();
+    ASSERT_TRUE(SelectSub(1, true));
+    ASSERT_TRUE(OpenSubIndex(true));
+    EXPECT_EQ(SelectedPostTotal(), 499u);
+    CloseSubIndex();
+    EXPECT_FALSE(PathExists(Data("ONE.SUB.DEL")));
+    const std::vector<HeaderRecord> after = SubPosts("ONE");
+    ASSERT_EQ(after.size(), 499u);
+    for (size_t i = 0; i < after.size(); ++i) {
+      const size_t was = i == 0 ? 0 : i + 1;
+      ASSERT_EQ(after[i].title, start[was].title) << i;
+      ASSERT_EQ(after[i].serial, start[was].serial) << i;
+      EXPECT_TRUE(TextBlockInUse(after[i].locator, "ONE")) << i;
+    }
+    // Cut off after the count, the text is left orphaned rather than freed.
+    EXPECT_EQ(TextBlockInUse(start[1].locator, "ONE"), stop == -1);
+    // Another exclusive open finds nothing left to do.
+    ASSERT_TRUE(OpenSubIndex(true));
+    EXPECT_EQ(SelectedPostTotal(), 499u);
+    CloseSubIndex();
+    AddPosts(next, next);
+    ++next;
+  }
+  EXPECT_EQ(ReadData("ONE.SUB").size(), length) << "the file keeps its length";
+}
+
+TEST_F(SubIndexTest, JournalOfAFinishedDeletionIsRemovedWithoutMovingAnything) {
+  // Left over after the count was lowered, and then another program added a
+  // post so that the count matches the journal again: its last record no
+  // longer does.
+  AddPosts(1, 400);
+  ASSERT_TRUE(SelectSub(1, true));
+  StopNextDeletionForTesting(-1);
+  EXPECT_FALSE(DeletePost(1));
+  ResetSubIndex();
+  AddPosts(401, 401);  // the exclusive open here removes the journal
+  EXPECT_FALSE(PathExists(Data("ONE.SUB.DEL")));
+  ASSERT_TRUE(SelectSub(1, true));
+  StopNextDeletionForTesting(-1);
+  EXPECT_FALSE(DeletePost(1));
+  ResetSubIndex();
+  // Added behind the journal's back: the count is 400 again.
+  std::string bytes = ReadData("ONE.SUB");
+  const std::string record = bytes.substr(400 * 100, 100);
+  std::string added = record;
+  added[0] = 'X';
+  bytes.replace(400 * 100, 100, added);
+  PutU16(reinterpret_cast<uint8_t*>(bytes.data()) + 85, 400);
+  WriteWholeFile(Data("ONE.SUB"), bytes);
+  const std::vector<HeaderRecord> before = SubPosts("ONE");
+  ASSERT_TRUE(SelectSub(1, true));
+  ASSERT_TRUE(OpenSubIndex(true));
+  EXPECT_EQ(SelectedPostTotal(), 400u);
+  CloseSubIndex();
+  EXPECT_FALSE(PathExists(Data("ONE.SUB.DEL")));
+  const std::vector<HeaderRecord> after = SubPosts("ONE");
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].title, before[i].title) << i;
+}
+
 TEST_F(SubIndexTest, WindowFollowsReadingDirection) {
   AddPosts(1, 500);
   ASSERT_TRUE(SelectSub(1, false));
