@@ -126,14 +126,17 @@ struct JournalHeader {
   uint8_t last[kRecord] = {};
 };
 
+// Reads records n+1..total in pieces of the buffer's size (the last piece
+// stays in the buffer) and writes them to the journal, then the header.
 bool WriteJournal(const SubIndex& x, const JournalHeader& j, std::vector<uint8_t>* buffer,
                   bool* still_named) {
+  const uint32_t piece = static_cast<uint32_t>(buffer->size() / kRecord);
   const int out = ShareOpen(x.journal, ShareExtra::kCreateTruncate);
   if (out < 1) return false;
   const TextLocator text = DecodeLocator(j.deleted + 95);
   bool ok = true;
   for (uint32_t from = j.n + 1; ok && from <= j.total;) {
-    const uint32_t count = std::min<uint32_t>(j.total - from + 1, kMoveChunk / kRecord);
+    const uint32_t count = std::min<uint32_t>(j.total - from + 1, piece);
     const size_t bytes = static_cast<size_t>(count) * kRecord;
     ok = PlatformReadAt(x.handle, RecordOffset(from), buffer->data(), bytes) ==
              static_cast<int64_t>(bytes) &&
@@ -158,15 +161,19 @@ bool WriteJournal(const SubIndex& x, const JournalHeader& j, std::vector<uint8_t
   return ok;
 }
 
-// Copies the journal's records to n..total-1; with limit >= 0 (tests) only
-// that many bytes, and false as for a run cut off there.
+// Copies the journal's records to n..total-1, in pieces of the buffer's
+// size; when the buffer holds them all already (in_buffer) the journal is
+// not read. With limit >= 0 (tests) only that many bytes are written, and
+// the result is false as for a run cut off there.
 bool MoveFromJournal(const SubIndex& x, int journal, const JournalHeader& j,
-                     std::vector<uint8_t>* buffer, int64_t limit) {
+                     std::vector<uint8_t>* buffer, bool in_buffer, int64_t limit) {
+  const uint32_t piece = static_cast<uint32_t>(buffer->size() / kRecord);
   for (uint32_t from = j.n + 1; from <= j.total;) {
-    const uint32_t count = std::min<uint32_t>(j.total - from + 1, kMoveChunk / kRecord);
+    const uint32_t count = std::min<uint32_t>(j.total - from + 1, piece);
     size_t bytes = static_cast<size_t>(count) * kRecord;
     const int64_t done = RecordOffset(from - j.n - 1);
-    if (PlatformReadAt(journal, static_cast<int64_t>(kJournalHeader) + done, buffer->data(),
+    if (!in_buffer &&
+        PlatformReadAt(journal, static_cast<int64_t>(kJournalHeader) + done, buffer->data(),
                        bytes) != static_cast<int64_t>(bytes)) {
       return false;
     }
@@ -233,7 +240,7 @@ void CompleteCutDeletion(SubIndex& x) {
     return;
   }
   std::vector<uint8_t> buffer(kMoveChunk);
-  const bool moved = MoveFromJournal(x, journal, j, &buffer, -1);
+  const bool moved = MoveFromJournal(x, journal, j, &buffer, false, -1);
   CloseFile(journal);
   if (!moved) return;
   const TextLocator text = DecodeLocator(j.deleted + 95);
@@ -375,23 +382,27 @@ bool DeletePost(uint32_t n) {
       j.n = n;
       j.total = x.post_total;
       std::memcpy(j.deleted, header, kRecord);
-      std::vector<uint8_t> buffer(kMoveChunk);
+      // The records to move are read once when memory for all of them can
+      // be had, else a chunk at a time (and read back from the journal).
+      const uint64_t tail = static_cast<uint64_t>(j.total - n) * kRecord;
+      const bool whole = tail > kMoveChunk && CanHold(tail);
+      std::vector<uint8_t> buffer(whole ? static_cast<size_t>(tail)
+                                        : kMoveChunk / kRecord * kRecord);
       ok = PlatformReadAt(x.handle, RecordOffset(j.total), j.last, kRecord) ==
            static_cast<int64_t>(kRecord);
       // The records after n go to the journal, then one place down.
       bool still_named = false;
       if (ok && n < j.total) {
         ok = WriteJournal(x, j, &buffer, &still_named);
+        const bool in_buffer = tail <= buffer.size();
+        const int journal = ok && !in_buffer ? ShareOpen(x.journal) : -1;
+        ok = ok && (in_buffer || journal >= 1);
         if (ok) {
-          const int journal = ShareOpen(x.journal);
-          ok = journal >= 1;
-          if (ok) {
-            const int64_t stop = g_stop_deletion;
-            if (stop >= 0) g_stop_deletion = kNoStop;
-            ok = MoveFromJournal(x, journal, j, &buffer, stop);
-            CloseFile(journal);
-          }
+          const int64_t stop = g_stop_deletion;
+          if (stop >= 0) g_stop_deletion = kNoStop;
+          ok = MoveFromJournal(x, journal, j, &buffer, in_buffer, stop);
         }
+        if (journal >= 1) CloseFile(journal);
       }
       ok = ok && FinishDeletion(x, j, still_named, &buffer);
       x.valid = false;

@@ -5,6 +5,7 @@
 #include "common/byte_order.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
+#include "mailsort/core/memory_budget.h"
 #include "mailsort/delivery/delivery_fixture.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/sub_cache_state.h"
@@ -124,8 +125,12 @@ TEST_F(SubIndexTest, DeletionCutOffAnywhereIsCompletedByTheNextExclusiveOpen) {
   const size_t length = ReadData("ONE.SUB").size();
   uint32_t next = 501;
   const int64_t stops[] = {0, 50, 100, 32000, 32000 + 250, 49750, 49800, -1};
+  // With memory for all 498 records they are read once; without, a chunk at
+  // a time.
+  for (const uint64_t limit : {kDefaultBufferLimit, uint64_t{40000}})
   for (const int64_t stop : stops) {
-    SCOPED_TRACE(stop);
+    SCOPED_TRACE(std::to_string(limit) + " " + std::to_string(stop));
+    SetBufferLimitForTesting(limit);
     const std::vector<HeaderRecord> start = SubPosts("ONE");
     ASSERT_EQ(start.size(), 500u);
     ASSERT_TRUE(SelectSub(1, true));
@@ -155,6 +160,7 @@ TEST_F(SubIndexTest, DeletionCutOffAnywhereIsCompletedByTheNextExclusiveOpen) {
     AddPosts(next, next);
     ++next;
   }
+  SetBufferLimitForTesting(kDefaultBufferLimit);
   EXPECT_EQ(ReadData("ONE.SUB").size(), length) << "the file keeps its length";
 }
 
