@@ -25,13 +25,13 @@ using testing_support::WriteWholeFile;
 using namespace std::string_literals;
 
 // One sub GEN (block file texts unless storage says otherwise, at most 100
-// posts), hosted here on NET1 as type 100 with subscribers 5, 7, 9 and this
+// posts unless maximum says otherwise), hosted here on NET1 as type 100 with subscribers 5, 7, 9 and this
 // system.
-void MakeSubBoard(Installation* inst, uint8_t storage = 2) {
+void MakeSubBoard(Installation* inst, uint8_t storage = 2, uint16_t maximum = 100) {
   uint8_t r[kSubBoardRecordSize] = {};
   std::string("General").copy(reinterpret_cast<char*>(r), 40);
   std::string("GEN").copy(reinterpret_cast<char*>(r) + 41, 11);
-  PutU16(r + 55, 100);
+  PutU16(r + 55, maximum);
   r[59] = storage;
   WriteWholeFile(inst->data_dir + "SUBS.DAT", std::string(reinterpret_cast<char*>(r), sizeof r));
   WriteWholeFile(inst->data_dir + "SUBS.XTR", "!0\r\n$NET1 100 1\r\n");
@@ -87,6 +87,66 @@ TEST(SubsE2eTest, OwnTextFileOfAKilledRunIsNotOverwritten) {
   const uint8_t* post = reinterpret_cast<const uint8_t*>(index.data()) + 100;
   EXPECT_EQ(post[95], 1);
   EXPECT_EQ(GetU32(post + 96), 0x1a2cu);
+}
+
+// The titles of GEN's posts and the index file's length.
+std::vector<std::string> GenTitles(const Installation& inst, size_t* length = nullptr) {
+  const std::string index = ReadWholeFile(inst.data_dir + "GEN.SUB");
+  if (length != nullptr) *length = index.size();
+  std::vector<std::string> titles;
+  const uint16_t total = GetU16(reinterpret_cast<const uint8_t*>(index.data()) + 85);
+  for (size_t n = 1; n <= total && (n + 1) * 100 <= index.size(); ++n) {
+    titles.push_back(index.substr(n * 100, 81).c_str());
+  }
+  return titles;
+}
+
+TEST(SubsE2eTest, FullSubDeletesItsFirstPostNotKeptAndFreesItsText) {
+  // At most 3 posts; post 1 carries status 0x04, so post 2 makes room.
+  Installation inst;
+  MakeSubBoard(&inst, 2, 3);
+  WriteLocalNet(inst, BuildPacket({Post(5, "P1"), Post(5, "P2"), Post(5, "P3")}));
+  RunMailsort(inst);
+  std::string index = ReadWholeFile(inst.data_dir + "GEN.SUB");
+  ASSERT_EQ(GenTitles(inst), (std::vector<std::string>{"P1", "P2", "P3"}));
+  index[100 + 82] = static_cast<char>(index[100 + 82] | 0x04);
+  WriteWholeFile(inst.data_dir + "GEN.SUB", index);
+  const auto* second = reinterpret_cast<const uint8_t*>(index.data()) + 200;
+  ASSERT_EQ(second[95], 2) << "a block-file text";
+  const uint32_t ref = GetU32(second + 96);
+  const size_t table_entry = ref / 2048 * 1052672 + 2 * (ref % 2048);
+  ASSERT_NE(GetU16(reinterpret_cast<const uint8_t*>(
+                       ReadWholeFile(inst.text_dir + "GEN.DAT").data()) + table_entry), 0);
+
+  WriteLocalNet(inst, BuildPacket({Post(5, "P4")}));
+  RunMailsort(inst);
+  size_t length = 0;
+  EXPECT_EQ(GenTitles(inst, &length), (std::vector<std::string>{"P1", "P3", "P4"}));
+  EXPECT_EQ(length, index.size()) << "the index keeps its length";
+  EXPECT_EQ(GetU16(reinterpret_cast<const uint8_t*>(
+                       ReadWholeFile(inst.text_dir + "GEN.DAT").data()) + table_entry), 0)
+      << "post 2's text is freed";
+  EXPECT_FALSE(PathExists(inst.data_dir + "GEN.SUB.DEL"));
+  EXPECT_TRUE(LogBody(inst).empty());
+}
+
+TEST(SubsE2eTest, DuplicateFarBackIsNotRecognised) {
+  // "Old" and then 200 more posts: a copy of "Old" lies 201 posts back, out
+  // of the 163 the check reads; one of "P 199" lies within them.
+  Installation inst;
+  MakeSubBoard(&inst, 2, 1000);
+  std::vector<PacketMessage> first{Post(5, "Old")};
+  for (int i = 0; i < 200; ++i) first.push_back(Post(5, "P " + std::to_string(i)));
+  WriteLocalNet(inst, BuildPacket(first));
+  RunMailsort(inst);
+  ASSERT_EQ(GenTitles(inst).size(), 201u);
+  WriteLocalNet(inst, BuildPacket({Post(5, "Old"), Post(5, "P 199")}));
+  RunMailsort(inst);
+  EXPECT_EQ(LogBody(inst),
+            std::vector<std::string>{"9 Duplicate post from #4 @5 (type 100); deleted"});
+  const std::vector<std::string> titles = GenTitles(inst);
+  ASSERT_EQ(titles.size(), 202u);
+  EXPECT_EQ(titles.back(), "Old");
 }
 
 TEST(SubsE2eTest, AddRequestIsAnsweredAndTheListRewritten) {
