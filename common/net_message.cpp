@@ -1,6 +1,7 @@
 #include "common/net_message.h"
 
 #include "common/byte_order.h"
+#include "common/platform_clock.h"
 #include "common/platform_files.h"
 
 NetMessageHeader DecodeHeader(const uint8_t* b) {
@@ -29,6 +30,22 @@ void EncodeHeader(const NetMessageHeader& h, uint8_t* b) {
   PutU32(b + 14, h.timestamp);
   PutU32(b + 18, h.length);
   PutU16(b + 22, h.method);
+}
+
+NetMessageHeader ReplyHeader(const NetMessageHeader& request, uint16_t main_type,
+                             uint16_t minor_type) {
+  NetMessageHeader out;
+  out.to_system = request.from_system;
+  out.to_user = request.from_user;
+  out.from_system = request.to_system;
+  out.from_user = request.to_user;
+  out.main_type = main_type;
+  out.minor_type = minor_type;
+  out.list_count = 0;
+  out.timestamp = static_cast<uint32_t>(NowSeconds());
+  out.length = 0;
+  out.method = 0;
+  return out;
 }
 
 std::string EncodeMessage(const NetMessageHeader& header, const std::vector<uint16_t>& list,

@@ -47,6 +47,11 @@ struct NetMessageHeader {
 NetMessageHeader DecodeHeader(const uint8_t* bytes);
 void EncodeHeader(const NetMessageHeader& header, uint8_t* bytes);
 
+// The header of an answer to request: addressed back to its sender, from
+// its recipient, stamped now, no list, method 0; length 0 for the caller.
+NetMessageHeader ReplyHeader(const NetMessageHeader& request, uint16_t main_type,
+                             uint16_t minor_type);
+
 // One message as it stands in a packet file: the header as given, the list's
 // system numbers, then the body. Nothing is checked or adjusted.
 std::string EncodeMessage(const NetMessageHeader& header, const std::vector<uint16_t>& list,

@@ -32,17 +32,7 @@ void SubLog(const std::string& type_name, uint16_t system, const char* text) {
 }
 
 NetMessageHeader ResponseHeader(const NetMessageHeader& request, uint16_t main_type) {
-  NetMessageHeader out;
-  out.to_system = request.from_system;
-  out.to_user = request.from_user;
-  out.from_system = request.to_system;
-  out.from_user = request.to_user;
-  out.main_type = main_type;
-  out.minor_type = request.minor_type;
-  out.list_count = 0;
-  out.timestamp = static_cast<uint32_t>(NowSeconds());
-  out.method = 0;
-  return out;
+  return ReplyHeader(request, main_type, request.minor_type);
 }
 
 // A message whose body is one byte, with the sub type text in front when

@@ -71,17 +71,8 @@ bool SendSubsInfo(const NetMessageHeader& request) {
     }
   }
   if (text.empty()) return true;
-  NetMessageHeader out;
-  out.to_system = request.from_system;
-  out.to_user = request.from_user;
-  out.from_system = request.to_system;
-  out.from_user = request.to_user;
-  out.main_type = 20;
-  out.minor_type = 1;
-  out.list_count = 0;
-  out.timestamp = static_cast<uint32_t>(NowSeconds());
+  NetMessageHeader out = ReplyHeader(request, 20, 1);
   out.length = static_cast<uint32_t>(text.size());
-  out.method = 0;
   if (!SendMessage(&out, nullptr, reinterpret_cast<const uint8_t*>(text.data()), nullptr)) {
     return false;
   }

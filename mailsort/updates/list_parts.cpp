@@ -78,17 +78,8 @@ bool ReceiptNotice(const NetMessageHeader& part) {
       Format("%s.%u received on @%u.%s on %s", ListName(part.main_type),
              static_cast<unsigned>(part.minor_type & 0xFF), static_cast<unsigned>(run.this_system),
              run.network_name.c_str(), DateText().c_str());
-  NetMessageHeader h;
-  h.to_system = part.from_system;
-  h.to_user = part.from_user;
-  h.from_system = part.to_system;
-  h.from_user = part.to_user;
-  h.main_type = 15;
-  h.minor_type = 0;
-  h.list_count = 0;
-  h.timestamp = static_cast<uint32_t>(NowSeconds());
+  NetMessageHeader h = ReplyHeader(part, 15, 0);
   h.length = static_cast<uint32_t>(text.size());
-  h.method = 0;
   return SendMessage(&h, nullptr, reinterpret_cast<const uint8_t*>(text.data()), nullptr);
 }
 
