@@ -85,7 +85,7 @@ FirstPassResult FirstPass(int handle, DispatchState* state) {
   uint64_t last_header = 0;
   bool first_step = true;
   state->messages_total = 0;
-  PacketWindow window = OpenPacketWindow(handle);
+  PacketWindow window = OpenPacketWindow(handle, length);
   while (offset < length) {
     const uint64_t o = offset;
     if (!first_step) previous_offset = last_header;
@@ -121,7 +121,7 @@ FirstPassResult FirstPass(int handle, DispatchState* state) {
 SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessage>* kept) {
   SecondPassEnd end = SecondPassEnd::kAllMarked;
   const uint64_t length = FileLength(handle);
-  PacketWindow window = OpenPacketWindow(handle);
+  PacketWindow window = OpenPacketWindow(handle, length);
   uint64_t offset = 0;
   while (offset < length) {
     const uint64_t h_offset = offset;

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/net_message.h"
 #include "common/platform_positioned_io.h"
 #include "mailsort/core/memory_budget.h"
 
-PacketWindow OpenPacketWindow(int handle) {
+PacketWindow OpenPacketWindow(int handle, uint64_t length) {
   PacketWindow window;
   window.handle = handle;
-  if (CanHold(kPacketWindowSize)) window.bytes.resize(kPacketWindowSize);
+  // A header more than the packet, as a repair may complete a header cut
+  // short at its end; reads the window cannot take are served directly.
+  const uint64_t wanted = std::min<uint64_t>(kPacketWindowSize, length + kHeaderSize);
+  if (CanHold(wanted)) window.bytes.resize(static_cast<size_t>(wanted));
   return window;
 }
 

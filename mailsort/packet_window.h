@@ -25,9 +25,11 @@ struct PacketWindow {
   size_t size = 0;             // bytes of it that are valid
 };
 
-// A window on the open handle; it reads nothing yet. A window that cannot
-// be held (the memory budget) reads every request directly.
-PacketWindow OpenPacketWindow(int handle);
+// A window on the open handle of a packet of length bytes; it reads nothing
+// yet. The window is no larger than the packet needs (a small packet is not
+// given the full kPacketWindowSize). A window that cannot be held (the
+// memory budget) reads every request directly.
+PacketWindow OpenPacketWindow(int handle, uint64_t length);
 
 // Reads up to count bytes at offset into buffer, as PlatformReadAt does:
 // the bytes read (fewer at the end of the file), or -1.

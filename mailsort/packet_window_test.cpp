@@ -16,14 +16,14 @@ using PacketWindowTest = FrameTest;
 TEST_F(PacketWindowTest, ReadsMatchPlainReadsOnRandomFilesAndWrites) {
   std::mt19937 random(8086);
   for (int round = 0; round < 12; ++round) {
-    // Every third round runs under a budget too small for the window.
-    SetBufferLimitForTesting(round % 3 == 2 ? kPacketWindowSize - 1 : kDefaultBufferLimit);
+    // Every third round runs under a budget too small for any window.
+    SetBufferLimitForTesting(round % 3 == 2 ? 64 : kDefaultBufferLimit);
     std::string bytes(random() % (3 * kPacketWindowSize), '\0');
     for (char& c : bytes) c = static_cast<char>(random());
     testing_support::WriteWholeFile(dir_ + "LOCAL.NET", bytes);
     const int handle = ShareOpen(dir_ + "LOCAL.NET");
     ASSERT_GE(handle, 1);
-    PacketWindow window = OpenPacketWindow(handle);
+    PacketWindow window = OpenPacketWindow(handle, bytes.size());
     int64_t offset = 0;
     for (int step = 0; step < 400; ++step) {
       // Mostly walking forward as the passes do, sometimes jumping.

@@ -8,14 +8,23 @@ constexpr size_t kSystemNumbers = 65536;
 
 void BuildNodeIndex(NetworkModel* model) {
   LookupIndex& index = model->index;
-  index.search_result.assign(kSystemNumbers, -1);
-  index.link_class.assign(kSystemNumbers, 0);
+  if (index.search_result.size() == kSystemNumbers && index.link_class.size() == kSystemNumbers) {
+    for (const uint16_t system : index.nodes_written) {
+      index.search_result[system] = -1;
+      index.link_class[system] = 0;
+    }
+  } else {
+    index.search_result.assign(kSystemNumbers, -1);
+    index.link_class.assign(kSystemNumbers, 0);
+  }
+  index.nodes_written.clear();
   index.first_nodes_valid = false;
   const int32_t count = NodeCount(*model);
   // Backwards, so that the first record of each number is written last.
   for (int32_t i = count - 1; i >= 0; --i) {
     const NodeRecord& r = model->node_table[i];
     index.link_class[r.system] = LinkClassOf(r);
+    index.nodes_written.push_back(r.system);
   }
   // The search result per key is the binary search's own answer. In
   // ascending keys the search finds a key that occurs once where it
@@ -32,6 +41,7 @@ void BuildNodeIndex(NetworkModel* model) {
     index.search_result[key] = ascending && single
                                    ? static_cast<int32_t>(i)
                                    : BinarySearchNodeKeys(*model, static_cast<uint16_t>(key));
+    index.nodes_written.push_back(static_cast<uint16_t>(key));
   }
   index.nodes_valid = true;
 }

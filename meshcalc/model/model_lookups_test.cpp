@@ -126,9 +126,12 @@ TEST_P(LookupTest, PartListsEnumerateSlotBySlotEntryByEntry) {
 INSTANTIATE_TEST_SUITE_P(LiteralAndIndexed, LookupTest, testing::Bool());
 
 // Random tables with many duplicate numbers: every indexed lookup returns
-// exactly what the literal scan returns.
+// exactly what the literal scan returns. One more indexed model is reused
+// from round to round with a new node table, as a model lives across the
+// files of a run: its rebuilt index must forget the tables before.
 TEST(LookupComparisonTest, IndexedLookupsMatchLiteralScansOnRandomTables) {
   std::mt19937 random(12345);
+  NetworkModel reused;
   for (int round = 0; round < 40; ++round) {
     const int range = round % 2 == 0 ? 60 : 65536;
     auto number = [&] { return static_cast<uint16_t>(random() % range); };
@@ -139,6 +142,9 @@ TEST(LookupComparisonTest, IndexedLookupsMatchLiteralScansOnRandomTables) {
     }
     NetworkModel fast = SortedModel(nodes, false);
     NetworkModel literal = SortedModel(nodes, true);
+    reused.node_table = nodes;
+    SortNodeTable(&reused);
+    InvalidateLookups(&reused);
     for (int i = 0; i < static_cast<int>(random() % 200); ++i) {
       ConnectEntry e;
       e.system = number();
@@ -163,6 +169,9 @@ TEST(LookupComparisonTest, IndexedLookupsMatchLiteralScansOnRandomTables) {
       ASSERT_EQ(FindNodeIndex(&fast, a), FindNodeIndex(&literal, a));
       ASSERT_EQ(FindFirstNodeRecord(&fast, a), FindFirstNodeRecord(&literal, a));
       ASSERT_EQ(LinkSpeed(&fast, a, b), LinkSpeed(&literal, a, b));
+      ASSERT_EQ(FindNodeIndex(&reused, a), FindNodeIndex(&literal, a)) << "round " << round;
+      ASSERT_EQ(FindFirstNodeRecord(&reused, a), FindFirstNodeRecord(&literal, a));
+      ASSERT_EQ(LinkSpeed(&reused, a, b), LinkSpeed(&literal, a, b));
       ASSERT_EQ(FindConnectIndex(&fast, a), FindConnectIndex(&literal, a));
       ASSERT_EQ(FindFirstConnectIndex(&fast, a), FindFirstConnectIndex(&literal, a));
       ASSERT_EQ(FindCalloutIndex(&fast, a), FindCalloutIndex(&literal, a));

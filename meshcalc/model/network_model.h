@@ -82,6 +82,9 @@ struct LookupIndex {
   // What LinkSpeed needs of each system's first record:
   // kLinkKnown | speed-class flags << 16 | speed; 0 for an unknown system.
   std::vector<uint32_t> link_class;
+  // The numbers whose search_result or link_class entry was set, so that a
+  // rebuild resets only those rather than both 64K-entry tables.
+  std::vector<uint16_t> nodes_written;
   bool connect_valid = false;
   std::vector<int32_t> last_connect;
   int32_t first_connect_key = -1;  // the system of the first entry found last
