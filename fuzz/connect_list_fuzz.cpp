@@ -1,7 +1,8 @@
 // Both shapes of the connection data. CONNECT.NET is parsed three ways that
 // must agree: the literal step-by-step parse (strtod, LinkSpeed per link), the
-// one-sweep parse of the whole text, and the read through a small window of
-// the file. A CONNECT part file's entries must lie within its word array.
+// one-sweep parse of the whole text, and the windowed read's two sweeps
+// through a small window (1 to 64 bytes) of the text. A CONNECT part file's
+// entries must lie within its word array.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseConnectNet(text, &sweep);
   fuzzing::Check(SameTable(literal, sweep), "the sweep parse equals the literal parse");
 
-  fuzzing::WriteScratchFile("CONNECT.NET", text);
-  ReadConnectNetWindow(&windowed, window);
+  ParseConnectNetInPieces(text, &windowed, window);
   fuzzing::Check(SameTable(sweep, windowed), "the windowed read equals the whole-text parse");
 
   // Entries lie back to back: each takes its L words, and two at least.

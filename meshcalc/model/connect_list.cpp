@@ -1,5 +1,6 @@
 #include "meshcalc/model/connect_list.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -193,17 +194,17 @@ void NoConnectTable(NetworkModel* model) {
   ProgressLine("Cannot read CONNECT.NET");
 }
 
-// The file through a window of window bytes (grown when one block does
+// The text through a window of window bytes (grown when one block does
 // not fit): a first sweep counts, a second parses whole blocks, so that
-// only the window, not the whole file, is held in memory. False when the
-// file cannot be opened.
-bool ReadConnectNetInPieces(const std::string& path, size_t window, NetworkModel* model) {
-  const int handle = ReadOnlyOpen(path);
-  if (handle < 1) return false;
+// only the window, not the whole text, is held in memory. read_at(at,
+// buffer, count) gives up to count bytes of the text from offset at, as
+// PlatformReadAt does (0 at the end).
+template <typename ReadAt>
+void ParseInPieces(ReadAt read_at, size_t window, NetworkModel* model) {
   std::vector<char> buffer(window + 1);
   TextCounts counts;
   for (int64_t at = 0;;) {
-    const int64_t got = PlatformReadAt(handle, at, buffer.data(), window);
+    const int64_t got = read_at(at, buffer.data(), window);
     if (got <= 0) break;
     CountText(buffer.data(), static_cast<size_t>(got), &counts);
     at += got;
@@ -214,7 +215,7 @@ bool ReadConnectNetInPieces(const std::string& path, size_t window, NetworkModel
   size_t held = 0;        // bytes in buffer
   bool started = false;   // the first '@' has been seen
   for (int64_t at = 0;;) {
-    const int64_t got = PlatformReadAt(handle, at, buffer.data() + held, buffer.size() - 1 - held);
+    const int64_t got = read_at(at, buffer.data() + held, buffer.size() - 1 - held);
     const bool file_end = got <= 0;
     if (!file_end) {
       at += got;
@@ -253,6 +254,17 @@ bool ReadConnectNetInPieces(const std::string& path, size_t window, NetworkModel
     std::memmove(data, data + cut, held - cut);
     held -= cut;
   }
+}
+
+// The file through a window of window bytes; false when it cannot be opened.
+bool ReadConnectNetInPieces(const std::string& path, size_t window, NetworkModel* model) {
+  const int handle = ReadOnlyOpen(path);
+  if (handle < 1) return false;
+  ParseInPieces(
+      [handle](int64_t at, char* buffer, size_t count) {
+        return PlatformReadAt(handle, at, buffer, count);
+      },
+      window, model);
   CloseFile(handle);
   return true;
 }
@@ -294,6 +306,18 @@ void ReadConnectNetWindow(NetworkModel* model, size_t window) {
     NoConnectTable(model);
     return;
   }
+  FinishConnectTable(model);
+}
+
+void ParseConnectNetInPieces(const std::string& text, NetworkModel* model, size_t window) {
+  ParseInPieces(
+      [&text](int64_t at, char* buffer, size_t count) -> int64_t {
+        const size_t from = std::min(static_cast<size_t>(at), text.size());
+        const size_t n = std::min(count, text.size() - from);
+        if (n > 0) std::memcpy(buffer, text.data() + from, n);
+        return static_cast<int64_t>(n);
+      },
+      window, model);
   FinishConnectTable(model);
 }
 

@@ -33,6 +33,11 @@ inline constexpr size_t kConnectWindow = 256 * 1024;
 void ReadConnectNet(NetworkModel* model);
 void ReadConnectNetWindow(NetworkModel* model, size_t window);
 
+// What the windowed read makes of the file, made of text held in memory:
+// the same sweeps through a window of window bytes (for the fuzz harness,
+// which runs them on many texts without writing each to a file).
+void ParseConnectNetInPieces(const std::string& text, NetworkModel* model, size_t window);
+
 // Name (without directory) of CONNECT part n: CONNECT.A<hex> when that file
 // exists in directory, else CONNECT.<n>; -1 names CONNECT.NET.
 std::string ConnectPartFileName(const std::string& directory, int n);

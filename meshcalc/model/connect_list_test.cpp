@@ -160,7 +160,8 @@ TEST(ConnectNetTest, FastParseEqualsLiteralParse) {
 }
 
 // The file read through windows far smaller than its blocks, and just
-// large enough, gives the table of the whole text.
+// large enough, gives the table of the whole text; so do the same sweeps
+// over the text held in memory.
 TEST(ConnectNetTest, ReadingThroughAWindowEqualsTheWholeText) {
   ScratchNetwork net;
   std::mt19937 random(4);
@@ -176,6 +177,10 @@ TEST(ConnectNetTest, ReadingThroughAWindowEqualsTheWholeText) {
       ReadConnectNetWindow(&pieces, window);
       EXPECT_TRUE(pieces.has_connect_table);
       ExpectSameTable(pieces, whole, text + " (window " + std::to_string(window) + ")");
+      NetworkModel held = ModelWith(nodes);
+      ParseConnectNetInPieces(text, &held, window);
+      EXPECT_TRUE(held.has_connect_table);
+      ExpectSameTable(held, whole, text + " (held, window " + std::to_string(window) + ")");
     }
   }
 }
