@@ -57,6 +57,52 @@ int ShareOpen(const std::string& path, ShareExtra extra) {
                                                            : Wait::kNever);
 }
 
+int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra) {
+  if (file->handle >= 1 && file->path == path) {
+    if (file->locked) return file->handle;
+    for (int attempt = 0; attempt < kShareOpenAttempts; ++attempt) {
+      g_last_attempts = attempt + 1;
+      g_last_error = PlatformLock(file->handle, Sharing::kDenyAll);
+      if (g_last_error == OpenError::kNone) break;
+      if (g_program == ProgramKind::kMailsort) SleepMilliseconds(g_retry_delay_ms);
+      if (g_last_error != OpenError::kDenied) break;
+    }
+    if (g_last_error == OpenError::kNone) {
+      // Under the lock, the path must still name the file the handle has:
+      // one replaced or deleted meanwhile is opened anew (or found missing).
+      FileIdentity named;
+      FileIdentity held;
+      if (PlatformIdentifyPath(path, &named) && PlatformIdentifyOpen(file->handle, &held) &&
+          named.device == held.device && named.inode == held.inode) {
+        file->locked = true;
+        return file->handle;
+      }
+    } else if (g_last_error == OpenError::kDenied) {
+      return -1;  // still locked after every attempt, as ShareOpen ends
+    }
+  }
+  CloseKeptFile(file);
+  file->handle = ShareOpen(path, extra);
+  if (file->handle < 1) {
+    file->handle = -1;
+    return -1;
+  }
+  file->path = path;
+  file->locked = true;
+  return file->handle;
+}
+
+void ReleaseKeptFile(KeptFile* file) {
+  if (file->locked) PlatformUnlock(file->handle);
+  file->locked = false;
+}
+
+void CloseKeptFile(KeptFile* file) {
+  file->handle = CloseFile(file->handle);
+  file->locked = false;
+  file->path.clear();
+}
+
 int ReadOnlyOpen(const std::string& path) {
   OpenRequest request;
   request.access = Access::kRead;

@@ -45,6 +45,31 @@ enum class ShareExtra { kExisting, kCreate, kCreateTruncate, kCreateNew };
 // ends the attempts at once. Returns a handle or a negative value.
 int ShareOpen(const std::string& path, ShareExtra extra = ShareExtra::kExisting);
 
+// A board file kept open through the run once opened: each use takes the
+// deny-all lock on the open handle and releases it again, instead of an open
+// and a close. Between uses another program may open, lock, replace or
+// delete the file as it could a closed one.
+struct KeptFile {
+  std::string path;   // the path it was opened under
+  int handle = -1;    // open, and locked only during a use
+  bool locked = false;
+};
+
+// Takes the file at path for one use, locked deny-all: the kept handle when
+// it is open under this path and the path still names the same file once the
+// lock is held; otherwise (first use, another path, a file replaced or
+// deleted by another program) the file is opened anew as ShareOpen(path,
+// extra) opens it. The lock is retried as ShareOpen retries its open, and
+// LastOpenAttempts and LastOpenError tell how it went. Returns the handle
+// or a negative value.
+int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra);
+
+// Ends a use: releases the lock and keeps the handle open.
+void ReleaseKeptFile(KeptFile* file);
+
+// Closes the kept handle.
+void CloseKeptFile(KeptFile* file);
+
 // Opens read-only with deny-write sharing. A file locked by a writer is
 // retried 100 ms apart (mailsort up to kShareOpenAttempts, meshcalc for
 // about 5 s); a missing file fails at once.

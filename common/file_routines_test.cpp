@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/log_console.h"
+#include "common/platform_positioned_io.h"
 #include "common/platform_process.h"
 #include "common/testing/installation.h"
 
@@ -217,6 +218,78 @@ TEST_F(SharingAcrossProcessesTest, FileExistsWaitsForAWriter) {
   SetRetryDelayForTesting(5);
   EXPECT_TRUE(FileExists(dir_ + "held.dat"));
   EXPECT_GT(LastOpenAttempts(), 1);
+}
+
+// A kept file is free for others between uses; a use waits for it as
+// ShareOpen waits for an open.
+TEST_F(SharingAcrossProcessesTest, KeptFileGivesUpAfter501AttemptsWhileAnotherHoldsIt) {
+  KeptFile kept;
+  ASSERT_GE(TakeKeptFile(&kept, dir_ + "held.dat", ShareExtra::kExisting), 1);
+  ReleaseKeptFile(&kept);
+  Hold("all", 20000);
+  SetRetryDelayForTesting(1);
+  EXPECT_LT(TakeKeptFile(&kept, dir_ + "held.dat", ShareExtra::kExisting), 0);
+  EXPECT_EQ(LastOpenAttempts(), 501);
+  EXPECT_EQ(LastOpenError(), OpenError::kDenied);
+  KillChild(holder_);
+  CloseKeptFile(&kept);
+}
+
+TEST_F(SharingAcrossProcessesTest, KeptFileIsTakenOnceTheHolderLetsGo) {
+  KeptFile kept;
+  ASSERT_GE(TakeKeptFile(&kept, dir_ + "held.dat", ShareExtra::kExisting), 1);
+  ReleaseKeptFile(&kept);
+  Hold("all", 300);
+  SetRetryDelayForTesting(5);
+  EXPECT_GE(TakeKeptFile(&kept, dir_ + "held.dat", ShareExtra::kExisting), 1);
+  EXPECT_GT(LastOpenAttempts(), 1);
+  CloseKeptFile(&kept);
+}
+
+// Between two uses another program leaves the file as it is, writes it in
+// place, replaces it or deletes it: the second use writes into the file the
+// path names then (or finds none).
+TEST(KeptFileTest, AFileReplacedOrDeletedBetweenUsesIsOpenedAnew) {
+  enum class Change { kNone, kWrittenInPlace, kReplaced, kDeleted };
+  struct Case {
+    const char* what;
+    Change change;
+    ShareExtra extra;
+    const char* after;  // the file at the path after the second use writes "N" at 0
+  } cases[] = {
+      {"unchanged", Change::kNone, ShareExtra::kExisting, "Nld"},
+      {"written in place", Change::kWrittenInPlace, ShareExtra::kExisting, "Nther"},
+      {"replaced by a rename", Change::kReplaced, ShareExtra::kExisting, "New file"},
+      {"deleted, created anew", Change::kDeleted, ShareExtra::kCreate, "N"},
+      {"deleted, not to be created", Change::kDeleted, ShareExtra::kExisting, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = PlatformMakeTempDirectory();
+    const std::string path = dir + "USER.LST";
+    WriteWholeFile(path, "old");
+    KeptFile kept;
+    ASSERT_GE(TakeKeptFile(&kept, path, c.extra), 1);
+    ReleaseKeptFile(&kept);
+    if (c.change == Change::kWrittenInPlace) WriteWholeFile(path, "other");
+    if (c.change == Change::kReplaced) {
+      WriteWholeFile(dir + "USER.NEW", "new file");
+      ASSERT_TRUE(PlatformRenameReplace(dir + "USER.NEW", path));
+    }
+    if (c.change == Change::kDeleted) ASSERT_TRUE(PlatformDelete(path));
+    const int second = TakeKeptFile(&kept, path, c.extra);
+    if (c.after == nullptr) {
+      EXPECT_LT(second, 0);
+      EXPECT_EQ(LastOpenError(), OpenError::kNotFound);
+      EXPECT_FALSE(PlatformFileExists(path));
+    } else {
+      ASSERT_GE(second, 1);
+      ASSERT_EQ(PlatformWriteAt(second, 0, "N", 1), 1);
+      EXPECT_EQ(ReadWholeFile(path), c.after);
+    }
+    CloseKeptFile(&kept);
+    PlatformRemoveTree(dir);
+  }
 }
 
 TEST(ShareOpenTest, MissingFileFailsAfterOneAttempt) {

@@ -388,13 +388,47 @@ bool operator==(const FileIdentity& a, const FileIdentity& b) {
          a.changed.nanoseconds == b.changed.nanoseconds;
 }
 
-bool PlatformIdentifyOpen(int handle, FileIdentity* identity) {
-  struct stat st;
-  if (handle < 1 || ::fstat(handle - 1, &st) != 0) return false;
+namespace {
+
+void IdentityOf(const struct stat& st, FileIdentity* identity) {
   identity->device = st.st_dev;
   identity->inode = st.st_ino;
   identity->size = st.st_size;
   identity->modified = FileStamp{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   identity->changed = FileStamp{st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+bool PlatformIdentifyOpen(int handle, FileIdentity* identity) {
+  struct stat st;
+  if (handle < 1 || ::fstat(handle - 1, &st) != 0) return false;
+  IdentityOf(st, identity);
   return true;
+}
+
+bool PlatformIdentifyPath(const std::string& path, FileIdentity* identity) {
+  struct stat st;
+  // The exact spelling first, as PlatformOpen does; the directories are
+  // searched only when it is missing.
+  if (::stat(NormalizePath(path).c_str(), &st) != 0) {
+    const std::string real = FindSpelling(NormalizePath(path));
+    if (real.empty() || ::stat(real.c_str(), &st) != 0) return false;
+  }
+  if (!S_ISREG(st.st_mode)) return false;
+  IdentityOf(st, identity);
+  return true;
+}
+
+OpenError PlatformLock(int handle, Sharing sharing) {
+  if (handle < 1) return OpenError::kOther;
+  int lock = 0;
+  if (sharing == Sharing::kDenyAll) lock = LOCK_EX | LOCK_NB;
+  if (sharing == Sharing::kDenyWrite) lock = LOCK_SH | LOCK_NB;
+  if (lock == 0 || ::flock(handle - 1, lock) == 0) return OpenError::kNone;
+  return errno == EWOULDBLOCK ? OpenError::kDenied : OpenError::kOther;
+}
+
+void PlatformUnlock(int handle) {
+  if (handle >= 1) ::flock(handle - 1, LOCK_UN);
 }

@@ -137,5 +137,15 @@ bool operator==(const FileIdentity& a, const FileIdentity& b);
 
 // The identity of an open file (fstat). False for an invalid handle.
 bool PlatformIdentifyOpen(int handle, FileIdentity* identity);
+// The identity of the regular file a path names under any spelling (stat).
+// False when there is none.
+bool PlatformIdentifyPath(const std::string& path, FileIdentity* identity);
+
+// Takes the sharing lock of an open handle as an open with that sharing
+// would (deny-none takes none), without waiting: kNone, kDenied while a
+// conflicting lock is held, kOther on any other failure.
+OpenError PlatformLock(int handle, Sharing sharing);
+// Releases the lock of an open handle; the handle stays open.
+void PlatformUnlock(int handle);
 
 #endif  // NETMAIL_COMMON_PLATFORM_FILES_H_

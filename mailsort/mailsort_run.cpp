@@ -12,6 +12,7 @@
 #include "mailsort/local_packet.h"
 #include "mailsort/subs/net_sub_table.h"
 #include "mailsort/updates/received_writes.h"
+#include "mailsort/delivery/email_delivery.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/sub_index.h"
 #include "mailsort/delivery/user_directory.h"
@@ -63,6 +64,7 @@ bool ProcessLocalPacket(const RunValues& run) {
     LogMessagesLeft();
     return false;
   }
+  CloseBoardFiles();
   LogMessagesLeft();
   // A message left unmarked (a file that cannot be had now, a body that
   // could not be held) is retried by the next run, so the packet stays;

@@ -27,7 +27,7 @@ bool WriteTable(BlockFile* file, int64_t start) {
   return PlatformWriteAt(file->handle, start, bytes, kTableSize) == kTableSize;
 }
 
-// What the process knows of each block file, by path, for the run.
+// What the process knows of each block file, by area, for the run.
 std::map<std::string, SectionKnowledge>& Knowledge() {
   static std::map<std::string, SectionKnowledge> knowledge;
   return knowledge;
@@ -62,12 +62,17 @@ std::string BlockFilePath(const std::string& area) {
 bool OpenBlockFile(const std::string& area, BlockFile* file) {
   *file = BlockFile{};
   const std::string path = BlockFilePath(area);
-  file->handle = ShareOpen(path, ShareExtra::kCreate);
+  SectionKnowledge* known = &Knowledge()[area];
+  if (known->kept.path != path) {  // another board's file of that area
+    known->valid = false;
+    known->free_counts.clear();
+  }
+  file->handle = TakeKeptFile(&known->kept, path, ShareExtra::kCreate);
   if (file->handle < 1) {
     file->handle = -1;
     return false;
   }
-  file->known = &Knowledge()[path];
+  file->known = known;
   FileIdentity now;
   const bool unchanged = file->known->valid && PlatformIdentifyOpen(file->handle, &now) &&
                          now == file->known->identity;
@@ -91,8 +96,9 @@ void CloseBlockFile(BlockFile* file) {
   // between the last write of this open and the note.
   if (file->known != nullptr && file->handle >= 1) {
     file->known->valid = PlatformIdentifyOpen(file->handle, &file->known->identity);
+    ReleaseKeptFile(&file->known->kept);
   }
-  file->handle = CloseFile(file->handle);
+  file->handle = -1;
   file->loaded = -1;
   file->known = nullptr;
 }
@@ -102,11 +108,21 @@ bool KnownTooFull(const BlockFile& file, uint32_t k, uint32_t needed) {
          file.known->free_counts[k] < needed;
 }
 
-void ForgetBlockFile(const std::string& area) { Knowledge().erase(BlockFilePath(area)); }
+void ForgetBlockFile(const std::string& area) {
+  const auto found = Knowledge().find(area);
+  if (found == Knowledge().end()) return;
+  CloseKeptFile(&found->second.kept);
+  Knowledge().erase(found);
+}
+
+void CloseBlockFiles() {
+  for (auto& [area, known] : Knowledge()) CloseKeptFile(&known.kept);
+  Knowledge().clear();
+}
 
 void TrustBlockFileForTesting(const std::string& area) {
   const int handle = OpenShared(BlockFilePath(area));
-  SectionKnowledge& known = Knowledge()[BlockFilePath(area)];
+  SectionKnowledge& known = Knowledge()[area];
   known.valid = PlatformIdentifyOpen(handle, &known.identity);
   CloseFile(handle);
 }

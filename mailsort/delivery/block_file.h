@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_routines.h"
 #include "common/platform_files.h"
 
 inline constexpr uint32_t kSectionSize = 1052672;
@@ -45,8 +46,10 @@ inline constexpr uint32_t kSectionCount = 1024;
 inline constexpr uint32_t kNewBlockFileSize = 80896;
 inline constexpr uint16_t kLastBlock = 0xFFFF;
 
-// What is known of one block file between two opens (see above).
+// What is known of one block file between two opens (see above), with its
+// handle, which stays open through the run and is locked for each open.
 struct SectionKnowledge {
+  KeptFile kept;
   bool valid = false;              // identity holds the file as last left
   FileIdentity identity;
   std::vector<uint16_t> free_counts;  // free blocks of sections 0..size-1
@@ -69,16 +72,18 @@ std::string BlockFilePath(const std::string& area);
 // loaded). Returns false (and holds nothing open) when it cannot be opened or
 // a new file's table cannot be written.
 bool OpenBlockFile(const std::string& area, BlockFile* file);
-// Notes the file's identity for the next open, then closes it.
+// Notes the file's identity for the next open, then releases its lock.
 void CloseBlockFile(BlockFile* file);
 
 // True when what is known of the file says section k has fewer than needed
 // free blocks, so that loading its table would only show it too full.
 bool KnownTooFull(const BlockFile& file, uint32_t k, uint32_t needed);
 
-// Drops what this process knows of the area's block file, as if it had not
-// been opened yet (the uncached path, for comparisons).
+// Drops what this process knows of the area's block file and closes it, as
+// if it had not been opened yet (the uncached path, for comparisons).
 void ForgetBlockFile(const std::string& area);
+// The same for every block file (the end of a run).
+void CloseBlockFiles();
 
 // Takes the file's present identity as the one last left by this process,
 // as a file system whose times do not move would show it after a write by

@@ -12,6 +12,7 @@
 #include "mailsort/core/not_now.h"
 #include "mailsort/core/mailsort_startup.h"
 #include "mailsort/delivery/block_file.h"
+#include "mailsort/delivery/email_delivery.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/sub_cache_state.h"
 #include "mailsort/delivery/sub_index.h"
@@ -22,7 +23,7 @@ using testing_support::WriteWholeFile;
 
 void DeliveryTest::TearDown() {
   ResetMessagesLeftForNextRun();
-  CloseUsers();
+  CloseBoardFiles();
   ReleaseNameIndex();
   LogClose();
   SubIndexCacheState() = SubCacheState::kCurrent;
@@ -33,7 +34,7 @@ void DeliveryTest::MakeBoard(int network_count, int user_count, uint16_t record_
                              uint16_t notice_setting) {
   ResetMessagesLeftForNextRun();
   LogClose();
-  CloseUsers();
+  CloseBoardFiles();
   ReleaseNameIndex();
   board = std::make_unique<testing_support::Installation>(network_count, user_count, 2);
   if (record_length != 0 || notice_setting != 0) {

@@ -50,13 +50,18 @@ enum class IndexWrite { kWritten, kNotWritten, kPartlyWritten };
 // record lie at dest_offset. When the write falls short, the slot is put
 // back: a file that grew is cut to its old length and the slot's
 // destination is cleared, so that no record is left in use.
-IndexWrite AppendToIndex(const std::string& path, const uint8_t* record, size_t size,
-                         size_t dest_offset) {
-  const int handle = ShareOpen(path, ShareExtra::kCreate);
+// The e-mail index and the notice file stay open through the run, locked
+// for each use.
+KeptFile g_email_index;
+KeptFile g_notice_file;
+
+IndexWrite AppendToIndex(KeptFile* file, const std::string& path, const uint8_t* record,
+                         size_t size, size_t dest_offset) {
+  const int handle = TakeKeptFile(file, path, ShareExtra::kCreate);
   if (handle < 1) return IndexWrite::kNotWritten;
   const int64_t length = PlatformLength(handle);
   if (length < 0) {
-    CloseFile(handle);
+    ReleaseKeptFile(file);
     return IndexWrite::kNotWritten;
   }
   const uint32_t count = static_cast<uint32_t>(length / static_cast<int64_t>(size));
@@ -77,7 +82,7 @@ IndexWrite AppendToIndex(const std::string& path, const uint8_t* record, size_t 
     }
     result = restored ? IndexWrite::kNotWritten : IndexWrite::kPartlyWritten;
   }
-  CloseFile(handle);
+  ReleaseKeptFile(file);
   return result;
 }
 
@@ -203,7 +208,8 @@ DispatchResult DeliverMailNamed(uint16_t user, const NetMessageHeader& header,
   }
   const std::string index_path = EmailIndexName(run.data_directory);
   const HeaderBytes bytes = EncodeHeaderRecord(record);
-  const IndexWrite written = AppendToIndex(index_path, bytes.data(), kHeaderRecordSize, 87);
+  const IndexWrite written = AppendToIndex(&g_email_index, index_path, bytes.data(),
+                                         kHeaderRecordSize, 87);
   if (written != IndexWrite::kWritten) {
     TakeBackCounts(arrived, user, counter);
     if (written == IndexWrite::kNotWritten) DeleteText(record.locator, kEmailArea);
@@ -290,10 +296,17 @@ std::string WriteNotice(uint16_t user, uint16_t system, const std::string& text)
   PutU16(record + 81, system);
   PutU16(record + 83, user);
   const std::string path = NoticeFileName(CurrentRun().data_directory);
-  if (AppendToIndex(path, record, kNoticeRecordSize, 81) != IndexWrite::kWritten) {
+  if (AppendToIndex(&g_notice_file, path, record, kNoticeRecordSize, 81) != IndexWrite::kWritten) {
     return path + " cannot be written";
   }
   return "";
+}
+
+void CloseBoardFiles() {
+  CloseUsersForGood();
+  CloseBlockFiles();
+  CloseKeptFile(&g_email_index);
+  CloseKeptFile(&g_notice_file);
 }
 
 DispatchResult LeaveNotice(uint16_t user, uint16_t system, const std::string& text,

@@ -62,6 +62,10 @@ std::string WriteNotice(uint16_t user, uint16_t system, const std::string& text)
 DispatchResult LeaveNotice(uint16_t user, uint16_t system, const std::string& text,
                            const NetMessageHeader& header);
 
+// Closes the board's files that delivery keeps open through the run
+// (USER.LST, the block files, the e-mail index, SMW.DAT).
+void CloseBoardFiles();
+
 // The slot a new record goes into, given whether each record (0..count-1)
 // is in use: the first record after the last one in use, 0 when none is.
 // in_use(i) is asked from count - 1 downward.

@@ -376,4 +376,25 @@ TEST_F(EmailDeliveryTest, OutcomesOfDelivery) {
   EXPECT_EQ(EmailIndex().size(), 2u);
 }
 
+// The board's files stay open between messages; one that another program
+// replaces or deletes between two messages is opened anew, so that the
+// second message lands in the files the board has then.
+TEST_F(EmailDeliveryTest, BoardFilesReplacedOrDeletedBetweenMessagesAreOpenedAnew) {
+  ASSERT_EQ(Deliver(2, MailBody("First", "JOE #3 @40", "one")), DispatchResult::kDone);
+  std::string users = ReadWholeFile(Data("USER.LST"));
+  users[2 * board->user_record_length + 423] = 7;
+  WriteWholeFile(Data("USER.NEW"), users);
+  ASSERT_TRUE(PlatformRenameReplace(Data("USER.NEW"), Data("USER.LST")));
+  ASSERT_TRUE(PlatformDelete(Data("EMAIL.DAT")));
+  ASSERT_TRUE(PlatformDelete(board->text_dir + "EMAIL.DAT"));
+
+  ASSERT_EQ(Deliver(2, MailBody("Second", "JOE #3 @40", "two")), DispatchResult::kDone);
+  EXPECT_EQ(UserRecord(2)[423], 8);
+  const auto index = EmailIndex();
+  ASSERT_EQ(index.size(), 1u);
+  EXPECT_EQ(index[0].title, "Second");
+  EXPECT_EQ(index[0].locator.text_ref, 1u);
+  EXPECT_EQ(StoredText(index[0].locator), "JOE #3 @40\r\nSat Jul 01 08:56:43 1995\r\ntwo\x1A");
+}
+
 }  // namespace

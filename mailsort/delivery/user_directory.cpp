@@ -14,20 +14,18 @@
 
 namespace {
 
-int g_user_handle = -1;
+KeptFile g_users;
 UserRead g_user_read = UserRead::kRead;
 bool g_names_loaded = false;
 std::vector<uint8_t> g_names;  // whole entries only
 
 std::string UsersPath() { return UserListName(CurrentRun().data_directory); }
 
-// Opens USER.LST unless it is open. On failure, kMissing when the file does
-// not exist, kUnreadable when it is there but cannot be had.
+// Takes USER.LST (kept open through the run, locked deny-all for each use)
+// unless it is taken. On failure, kMissing when the file does not exist,
+// kUnreadable when it is there but cannot be had.
 UserRead OpenUsers() {
-  if (g_user_handle >= 1) return UserRead::kRead;
-  g_user_handle = ShareOpen(UsersPath());
-  if (g_user_handle >= 1) return UserRead::kRead;
-  g_user_handle = -1;
+  if (TakeKeptFile(&g_users, UsersPath(), ShareExtra::kExisting) >= 1) return UserRead::kRead;
   return LastOpenError() == OpenError::kNotFound ? UserRead::kMissing : UserRead::kUnreadable;
 }
 
@@ -57,7 +55,7 @@ UserRead ReadUser(uint16_t n) {
   // Nothing to read at the record's start means the file is not longer than
   // n * record length: the user does not exist. A failed read is not that.
   std::vector<uint8_t>& buffer = CurrentMailsort().user_buffer;
-  const int64_t got = PlatformReadAt(g_user_handle, RecordStart(n), buffer.data(), buffer.size());
+  const int64_t got = PlatformReadAt(g_users.handle, RecordStart(n), buffer.data(), buffer.size());
   if (got <= 0) {
     g_user_read = got == 0 ? UserRead::kMissing : UserRead::kUnreadable;
     return g_user_read;
@@ -70,12 +68,14 @@ bool WriteUser(uint16_t n) {
   if (OpenUsers() != UserRead::kRead) return false;
   const std::vector<uint8_t>& buffer = CurrentMailsort().user_buffer;
   const int64_t written =
-      PlatformWriteAt(g_user_handle, RecordStart(n), buffer.data(), buffer.size());
+      PlatformWriteAt(g_users.handle, RecordStart(n), buffer.data(), buffer.size());
   CloseUsers();
   return written == static_cast<int64_t>(buffer.size());
 }
 
-void CloseUsers() { g_user_handle = CloseFile(g_user_handle); }
+void CloseUsers() { ReleaseKeptFile(&g_users); }
+
+void CloseUsersForGood() { CloseKeptFile(&g_users); }
 
 bool UserMissing() { return g_user_read != UserRead::kRead; }
 

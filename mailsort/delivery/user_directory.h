@@ -5,8 +5,9 @@
 // CONFIG.DAT (CurrentRun()): waiting_mail (u8, e-mail waiting, wraps at 256),
 // user_status (u8, bit 0: deleted) and notice_flags (u16, bit 0x20: a short
 // notice waits). Every other byte is the board's and is written back as read.
-// The file is only ever opened deny-all; ReadUser leaves it open so that the
-// following WriteUser completes a locked read-modify-write.
+// The file is only ever used deny-all; ReadUser leaves it locked so that the
+// following WriteUser completes a locked read-modify-write. Once opened it
+// stays open through the run, unlocked between uses (KeptFile).
 //
 // NAMES.LST: 33-byte entries, no header, sorted by FindUserByName's order:
 //   0   31 bytes  user name, NUL-terminated
@@ -36,10 +37,13 @@ enum class UserRead { kRead, kMissing, kUnreadable };
 // it returns kRead. A record cut short by the end of the file reads as zeros
 // beyond the end. USER.LST stays open after kRead.
 UserRead ReadUser(uint16_t n);
-// Writes the buffer as record n and closes USER.LST. Returns false when the
-// file cannot be opened or the record was not written whole.
+// Writes the buffer as record n and releases USER.LST. Returns false when
+// the file cannot be taken or the record was not written whole.
 bool WriteUser(uint16_t n);
+// Releases USER.LST's lock (the handle stays open).
 void CloseUsers();
+// Closes USER.LST's handle (the end of a run).
+void CloseUsersForGood();
 // True after a ReadUser that read nothing (kMissing or kUnreadable).
 bool UserMissing();
 // True after a ReadUser that ended kUnreadable.
