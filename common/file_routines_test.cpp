@@ -276,7 +276,9 @@ TEST(KeptFileTest, AFileReplacedOrDeletedBetweenUsesIsOpenedAnew) {
       WriteWholeFile(dir + "USER.NEW", "new file");
       ASSERT_TRUE(PlatformRenameReplace(dir + "USER.NEW", path));
     }
-    if (c.change == Change::kDeleted) ASSERT_TRUE(PlatformDelete(path));
+    if (c.change == Change::kDeleted) {
+      ASSERT_TRUE(PlatformDelete(path));
+    }
     const int second = TakeKeptFile(&kept, path, c.extra);
     if (c.after == nullptr) {
       EXPECT_LT(second, 0);
