@@ -1,5 +1,6 @@
 #include "common/file_routines.h"
 
+#include <algorithm>
 
 #include "common/platform_clock.h"
 
@@ -28,6 +29,12 @@ int OpenWithRetry(const std::string& path, const OpenRequest& request,
     g_last_error = error;
     if (handle >= 1) return handle;
     if (error == OpenError::kExists) return -1;
+    // A lock this process holds over in a batch may be what denies the
+    // open: it is let go and the try made again at once.
+    if (error == OpenError::kDenied && ReleaseHeldFiles()) {
+      --attempt;
+      continue;
+    }
     const bool retry = error == OpenError::kDenied && attempt + 1 < attempts;
     if (wait == Wait::kAfterEveryFailure || (wait == Wait::kBetweenLockedTries && retry)) {
       SleepMilliseconds(g_retry_delay_ms);
@@ -57,13 +64,50 @@ int ShareOpen(const std::string& path, ShareExtra extra) {
                                                            : Wait::kNever);
 }
 
+namespace {
+
+// The lock batch: its length, when its first lock was held over, and the
+// kept files whose locks are held over now.
+int g_batch_ms = 0;
+int64_t g_batch_start_us = 0;
+std::vector<KeptFile*> g_held;
+
+// Lets the lock of a kept file go, noting its identity first when asked.
+void LetGo(KeptFile* file) {
+  if (!file->locked) return;
+  if (file->note_identity) {
+    file->released_valid = PlatformIdentifyOpen(file->handle, &file->released);
+  }
+  PlatformUnlock(file->handle);
+  file->locked = false;
+  file->held_over = false;
+}
+
+bool BatchOver() {
+  return !g_held.empty() &&
+         MonotonicMicroseconds() - g_batch_start_us >= int64_t{g_batch_ms} * 1000;
+}
+
+}  // namespace
+
 int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra) {
+  file->continued = false;
+  // A message that runs long does not keep the batch's other files locked.
+  if (BatchOver()) ReleaseHeldFiles();
   if (file->handle >= 1 && file->path == path) {
-    if (file->locked) return file->handle;
+    if (file->locked) {  // in use, or held over from the use before
+      file->continued = true;
+      file->held_over = false;
+      return file->handle;
+    }
     for (int attempt = 0; attempt < kShareOpenAttempts; ++attempt) {
       g_last_attempts = attempt + 1;
       g_last_error = PlatformLock(file->handle, Sharing::kDenyAll);
       if (g_last_error == OpenError::kNone) break;
+      if (g_last_error == OpenError::kDenied && ReleaseHeldFiles()) {
+        --attempt;  // this process's own held-over lock may have been in the way
+        continue;
+      }
       if (g_program == ProgramKind::kMailsort) SleepMilliseconds(g_retry_delay_ms);
       if (g_last_error != OpenError::kDenied) break;
     }
@@ -93,14 +137,60 @@ int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra) {
 }
 
 void ReleaseKeptFile(KeptFile* file) {
-  if (file->locked) PlatformUnlock(file->handle);
-  file->locked = false;
+  if (!file->locked || file->held_over) return;
+  if (g_batch_ms > 0) {
+    if (g_held.empty()) g_batch_start_us = MonotonicMicroseconds();
+    file->held_over = true;
+    if (std::find(g_held.begin(), g_held.end(), file) == g_held.end()) g_held.push_back(file);
+    return;
+  }
+  LetGo(file);
 }
 
 void CloseKeptFile(KeptFile* file) {
+  g_held.erase(std::remove(g_held.begin(), g_held.end(), file), g_held.end());
+  if (file->locked) LetGo(file);
   file->handle = CloseFile(file->handle);
   file->locked = false;
+  file->held_over = false;
+  file->continued = false;
+  file->released_valid = false;
   file->path.clear();
+}
+
+void SetLockBatchMilliseconds(int milliseconds) {
+  ReleaseHeldFiles();
+  g_batch_ms = std::clamp(milliseconds, 0, kMaxLockBatchMs);
+}
+
+int LockBatchMilliseconds() { return g_batch_ms; }
+
+int LockBatchFromEnvironment() {
+  const std::optional<std::string> value = GetEnvironment("VARN_BATCH_MS");
+  if (!value || value->empty() || value->size() > 4) return kDefaultLockBatchMs;
+  int ms = 0;
+  for (char c : *value) {
+    if (c < '0' || c > '9') return kDefaultLockBatchMs;
+    ms = ms * 10 + (c - '0');
+  }
+  return ms <= kMaxLockBatchMs ? ms : kDefaultLockBatchMs;
+}
+
+void EndOfMessageInBatch() {
+  if (!BatchOver()) return;
+  ReleaseHeldFiles();
+  SleepMilliseconds(std::max(1, g_batch_ms / 10));
+}
+
+bool ReleaseHeldFiles() {
+  if (g_held.empty()) return false;
+  // A file taken again in this batch and still in use stays locked; its
+  // release ends the use as usual.
+  for (KeptFile* file : g_held) {
+    if (file->held_over) LetGo(file);
+  }
+  g_held.clear();
+  return true;
 }
 
 int ReadOnlyOpen(const std::string& path) {

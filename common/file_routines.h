@@ -49,10 +49,24 @@ int ShareOpen(const std::string& path, ShareExtra extra = ShareExtra::kExisting)
 // deny-all lock on the open handle and releases it again, instead of an open
 // and a close. Between uses another program may open, lock, replace or
 // delete the file as it could a closed one.
+//
+// Within a lock batch (SetLockBatchMilliseconds) the end of a use keeps the
+// lock, so that the next message's use finds the file as this process left
+// it; EndOfMessageInBatch lets every such lock go once the batch has lasted
+// its time, and pauses briefly so that other programs get in.
 struct KeptFile {
-  std::string path;   // the path it was opened under
-  int handle = -1;    // open, and locked only during a use
-  bool locked = false;
+  std::string path;      // the path it was opened under
+  int handle = -1;       // open through the run
+  bool locked = false;   // during a use, or held over after one in a batch
+  bool held_over = false;  // locked past the end of its last use
+  // The last take found the lock held since the use before it (or still in
+  // use): nothing can have changed the file in between.
+  bool continued = false;
+  // When set, the file's identity is taken each time its lock is let go,
+  // into released (released_valid tells whether that worked).
+  bool note_identity = false;
+  bool released_valid = false;
+  FileIdentity released;
 };
 
 // Takes the file at path for one use, locked deny-all: the kept handle when
@@ -60,15 +74,36 @@ struct KeptFile {
 // lock is held; otherwise (first use, another path, a file replaced or
 // deleted by another program) the file is opened anew as ShareOpen(path,
 // extra) opens it. The lock is retried as ShareOpen retries its open, and
-// LastOpenAttempts and LastOpenError tell how it went. Returns the handle
-// or a negative value.
+// LastOpenAttempts and LastOpenError tell how it went. A lock held over from
+// the use before is taken as it is (continued). Returns the handle or a
+// negative value.
 int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra);
 
-// Ends a use: releases the lock and keeps the handle open.
+// Ends a use: releases the lock, or holds it over while a batch is open, and
+// keeps the handle open.
 void ReleaseKeptFile(KeptFile* file);
 
 // Closes the kept handle.
 void CloseKeptFile(KeptFile* file);
+
+// The longest time locks are held over across consecutive messages, in
+// milliseconds; 0 (the default) releases them at the end of every use.
+void SetLockBatchMilliseconds(int milliseconds);
+int LockBatchMilliseconds();
+// The setting as the environment variable VARN_BATCH_MS gives it: a whole
+// number of milliseconds from 0 to 1000, else the default of 10.
+int LockBatchFromEnvironment();
+inline constexpr int kDefaultLockBatchMs = 10;
+inline constexpr int kMaxLockBatchMs = 1000;
+
+// Called once a message is finished (its processed mark written): when the
+// batch has lasted its time, every lock held over is let go and the process
+// pauses a tenth of the batch time (at least 1 ms) before the next one.
+void EndOfMessageInBatch();
+
+// Lets every lock held over go now (before a child program runs, at the end
+// of a run, and when an open finds a file locked). True when there was one.
+bool ReleaseHeldFiles();
 
 // Opens read-only with deny-write sharing. A file locked by a writer is
 // retried 100 ms apart (mailsort up to kShareOpenAttempts, meshcalc for

@@ -73,6 +73,12 @@ void SleepMilliseconds(int milliseconds) {
   }
 }
 
+int64_t MonotonicMicroseconds() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 std::optional<std::string> GetEnvironment(const std::string& name) {
   const char* value = ::getenv(name.c_str());
   if (value == nullptr) return std::nullopt;

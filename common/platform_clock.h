@@ -35,6 +35,9 @@ uint32_t TicksSinceMidnight(const LocalTime& t);
 // Suspends the process for the given milliseconds.
 void SleepMilliseconds(int milliseconds);
 
+// Microseconds of a clock that only moves forward (for measuring spans).
+int64_t MonotonicMicroseconds();
+
 // The value of an environment variable, or nothing when it is not set.
 std::optional<std::string> GetEnvironment(const std::string& name);
 

@@ -176,6 +176,9 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
                      header.main_type, header.minor_type, header.from_user, header.from_system));
       return SecondPassEnd::kCutShort;
     }
+    // Each message is marked before the board files its batch holds may be
+    // let go: a crash repeats at most the message in hand.
+    EndOfMessageInBatch();
   }
   return end;
 }

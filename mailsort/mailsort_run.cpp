@@ -58,9 +58,11 @@ bool ProcessLocalPacket(const RunValues& run) {
   DispatchState state;
   FirstPass(handle, &state);
   std::vector<KeptMessage> kept;
+  SetLockBatchMilliseconds(LockBatchFromEnvironment());
   SecondPassEnd end = SecondPass(handle, &state, &kept);
   if (end == SecondPassEnd::kStopProgram) {
     CloseFile(handle);
+    CloseBoardFiles();
     LogMessagesLeft();
     return false;
   }

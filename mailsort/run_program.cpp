@@ -1,5 +1,6 @@
 #include "mailsort/run_program.h"
 
+#include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/platform_process.h"
 #include "common/run_values.h"
@@ -19,6 +20,8 @@ std::vector<std::string> SplitCommandLine(const std::string& command_line) {
 
 int RunProgram(const std::string& command_line, int mode) {
   LogClose();
+  // The program may need the board files a lock batch holds.
+  ReleaseHeldFiles();
   std::vector<std::string> args = SplitCommandLine(command_line);
   const RunValues& run = CurrentRun();
   if (mode == 1) args.push_back(CurrentMailsort().handshake_argument);

@@ -1,5 +1,7 @@
 #include "mailsort/delivery/block_file.h"
 
+#include <bit>
+#include <cstring>
 #include <map>
 
 #include "common/byte_order.h"
@@ -16,15 +18,27 @@ bool ReadTable(BlockFile* file, int64_t start) {
   uint8_t bytes[kTableSize];
   if (PlatformReadAt(file->handle, start, bytes, kTableSize) != kTableSize) return false;
   for (uint32_t i = 0; i < kBlocksPerSection; ++i) file->table[i] = GetU16(bytes + 2 * i);
+  file->on_disk = file->table;
   return true;
 }
 
-// A file that ends before start grows with zeros up to it. False unless
-// the whole table was written.
-bool WriteTable(BlockFile* file, int64_t start) {
+// Writes the entries from..to-1 of the table at start. A file that ends
+// before start grows with zeros up to it. False unless all were written.
+bool WriteTable(BlockFile* file, int64_t start, uint32_t from = 0,
+                uint32_t to = kBlocksPerSection) {
   uint8_t bytes[kTableSize];
-  for (uint32_t i = 0; i < kBlocksPerSection; ++i) PutU16(bytes + 2 * i, file->table[i]);
-  return PlatformWriteAt(file->handle, start, bytes, kTableSize) == kTableSize;
+  for (uint32_t i = from; i < to; ++i) PutU16(bytes + 2 * (i - from), file->table[i]);
+  const int64_t size = 2 * static_cast<int64_t>(to - from);
+  if (PlatformWriteAt(file->handle, start + 2 * from, bytes, size) != size) return false;
+  std::copy(file->table.begin() + from, file->table.begin() + to, file->on_disk.begin() + from);
+  return true;
+}
+
+// Keeps the loaded table as the file holds it, for the next open in a batch.
+void KeepTable(BlockFile* file) {
+  if (file->known == nullptr) return;
+  file->known->table_section = file->loaded;
+  file->known->table = file->on_disk;
 }
 
 // What the process knows of each block file, by area, for the run.
@@ -33,10 +47,21 @@ std::map<std::string, SectionKnowledge>& Knowledge() {
   return knowledge;
 }
 
+// Entries are looked at four at a time: a word of four u16 entries has its
+// high lane bits set where an entry is zero (exact, no false lanes).
+uint64_t ZeroLanes(const uint16_t* four) {
+  uint64_t v;
+  std::memcpy(&v, four, sizeof v);
+  constexpr uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFull;
+  return ~(((v & kLow15) + kLow15) | v) & ~kLow15;
+}
+
 uint16_t FreeCount(const BlockFile& file) {
-  uint16_t count = 0;
-  for (uint32_t i = 1; i < kBlocksPerSection; ++i) count += file.table[i] == 0;
-  return count;
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < kBlocksPerSection; i += 4) {
+    count += static_cast<uint32_t>(std::popcount(ZeroLanes(&file.table[i])));
+  }
+  return static_cast<uint16_t>(count - (file.table[0] == 0));  // entry 0 is never a block
 }
 
 // Section k's table was just read from the file: the first table met past
@@ -64,19 +89,23 @@ bool OpenBlockFile(const std::string& area, BlockFile* file) {
   const std::string path = BlockFilePath(area);
   SectionKnowledge* known = &Knowledge()[area];
   if (known->kept.path != path) {  // another board's file of that area
-    known->valid = false;
+    known->kept.released_valid = false;
     known->free_counts.clear();
   }
+  known->kept.note_identity = true;
   file->handle = TakeKeptFile(&known->kept, path, ShareExtra::kCreate);
   if (file->handle < 1) {
     file->handle = -1;
     return false;
   }
   file->known = known;
+  file->continued = known->kept.continued;
+  if (!file->continued) known->table_section = -1;
   FileIdentity now;
-  const bool unchanged = file->known->valid && PlatformIdentifyOpen(file->handle, &now) &&
-                         now == file->known->identity;
-  file->known->valid = false;  // until the identity is taken again at the close
+  const bool unchanged = file->continued ||
+                         (known->kept.released_valid &&
+                          PlatformIdentifyOpen(file->handle, &now) && now == known->kept.released);
+  known->kept.released_valid = false;  // until the lock is let go again
   if (unchanged) return true;
   file->known->free_counts.clear();
   if (!ReadTable(file, 0)) {  // shorter than one table: a new block file
@@ -88,19 +117,28 @@ bool OpenBlockFile(const std::string& area, BlockFile* file) {
   }
   file->loaded = 0;
   NoteTableRead(file, 0);
+  KeepTable(file);
   return true;
 }
 
 void CloseBlockFile(BlockFile* file) {
-  // The identity is taken while the lock is still held: nothing can write
-  // between the last write of this open and the note.
-  if (file->known != nullptr && file->handle >= 1) {
-    file->known->valid = PlatformIdentifyOpen(file->handle, &file->known->identity);
-    ReleaseKeptFile(&file->known->kept);
-  }
+  // The identity is taken by the kept file while the lock is still held:
+  // nothing can write between the last write of this open and the note.
+  if (file->known != nullptr && file->handle >= 1) ReleaseKeptFile(&file->known->kept);
   file->handle = -1;
   file->loaded = -1;
   file->known = nullptr;
+}
+
+uint32_t NextFreeBlock(const BlockFile& file, uint32_t from) {
+  uint32_t i = from;
+  while (i < kBlocksPerSection && (i & 3) != 0) {
+    if (file.table[i] == 0) return i;
+    ++i;
+  }
+  while (i < kBlocksPerSection && ZeroLanes(&file.table[i]) == 0) i += 4;
+  while (i < kBlocksPerSection && file.table[i] != 0) ++i;
+  return i;
 }
 
 bool KnownTooFull(const BlockFile& file, uint32_t k, uint32_t needed) {
@@ -123,7 +161,7 @@ void CloseBlockFiles() {
 void TrustBlockFileForTesting(const std::string& area) {
   const int handle = OpenShared(BlockFilePath(area));
   SectionKnowledge& known = Knowledge()[area];
-  known.valid = PlatformIdentifyOpen(handle, &known.identity);
+  known.kept.released_valid = PlatformIdentifyOpen(handle, &known.kept.released);
   CloseFile(handle);
 }
 
@@ -132,6 +170,12 @@ bool LoadSection(BlockFile* file, uint32_t k) {
   // A file that does not hold the whole table gets a zeroed one at the
   // section's start; one that ends before the start is first extended to it.
   const int64_t start = static_cast<int64_t>(k) * kSectionSize;
+  if (file->continued && file->known->table_section == static_cast<int>(k)) {
+    file->table = file->known->table;
+    file->on_disk = file->table;
+    file->loaded = static_cast<int>(k);
+    return true;
+  }
   if (!ReadTable(file, start)) {
     file->table.fill(0);
     if (!WriteTable(file, start)) {
@@ -141,12 +185,29 @@ bool LoadSection(BlockFile* file, uint32_t k) {
   }
   file->loaded = static_cast<int>(k);
   if (file->known != nullptr) NoteTableRead(file, k);
+  KeepTable(file);
   return true;
 }
 
 bool SaveSection(BlockFile* file) {
   if (file->loaded < 0) return false;
-  const bool written = WriteTable(file, static_cast<int64_t>(file->loaded) * kSectionSize);
+  // Only the entries that changed since the table was read are written.
+  const auto same_four = [&](uint32_t i) {
+    return std::memcmp(&file->table[i], &file->on_disk[i], 4 * sizeof(uint16_t)) == 0;
+  };
+  uint32_t from = 0;
+  uint32_t to = kBlocksPerSection;
+  while (from < to && same_four(from)) from += 4;
+  while (to > from && same_four(to - 4)) to -= 4;
+  while (from < to && file->table[from] == file->on_disk[from]) ++from;
+  while (to > from && file->table[to - 1] == file->on_disk[to - 1]) --to;
+  const bool written =
+      from == to || WriteTable(file, static_cast<int64_t>(file->loaded) * kSectionSize, from, to);
+  if (written) {
+    KeepTable(file);
+  } else if (file->known != nullptr) {
+    file->known->table_section = -1;
+  }
   if (file->known != nullptr) {
     std::vector<uint16_t>& counts = file->known->free_counts;
     const uint32_t k = static_cast<uint32_t>(file->loaded);

@@ -48,18 +48,24 @@ inline constexpr uint16_t kLastBlock = 0xFFFF;
 
 // What is known of one block file between two opens (see above), with its
 // handle, which stays open through the run and is locked for each open.
+// The file's identity is the one its kept handle noted when its lock was
+// last let go. While the lock is held over from one use to the next (a lock
+// batch), the file cannot have changed: the identity is not checked, and the
+// table last read or written is taken from memory.
 struct SectionKnowledge {
   KeptFile kept;
-  bool valid = false;              // identity holds the file as last left
-  FileIdentity identity;
   std::vector<uint16_t> free_counts;  // free blocks of sections 0..size-1
+  int table_section = -1;             // the section of table, -1: none
+  std::array<uint16_t, kBlocksPerSection> table{};  // as the file holds it
 };
 
 struct BlockFile {
   int handle = -1;
   int loaded = -1;     // section whose table is in memory
   std::array<uint16_t, kBlocksPerSection> table{};
+  std::array<uint16_t, kBlocksPerSection> on_disk{};  // the loaded table as read
   SectionKnowledge* known = nullptr;  // this file's, kept for the run
+  bool continued = false;        // the lock was held since the last open
   bool known_was_stale = false;  // a table read disagreed with what was known
 };
 
@@ -72,8 +78,12 @@ std::string BlockFilePath(const std::string& area);
 // loaded). Returns false (and holds nothing open) when it cannot be opened or
 // a new file's table cannot be written.
 bool OpenBlockFile(const std::string& area, BlockFile* file);
-// Notes the file's identity for the next open, then releases its lock.
+// Releases the file's lock (its identity is noted when the lock is let go).
 void CloseBlockFile(BlockFile* file);
+
+// The first free block of the loaded section at or after from (never block
+// 0), kBlocksPerSection when there is none.
+uint32_t NextFreeBlock(const BlockFile& file, uint32_t from);
 
 // True when what is known of the file says section k has fewer than needed
 // free blocks, so that loading its table would only show it too full.

@@ -1,5 +1,6 @@
 #include "mailsort/delivery/email_delivery.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/byte_order.h"
@@ -51,25 +52,39 @@ enum class IndexWrite { kWritten, kNotWritten, kPartlyWritten };
 // back: a file that grew is cut to its old length and the slot's
 // destination is cleared, so that no record is left in use.
 // The e-mail index and the notice file stay open through the run, locked
-// for each use.
-KeptFile g_email_index;
-KeptFile g_notice_file;
+// for each use. While a lock is held over from one use to the next (a lock
+// batch), the file's length and the slot after the last record written are
+// known without reading.
+struct IndexFile {
+  KeptFile kept;
+  bool tail_known = false;
+  int64_t length = 0;
+  uint32_t next_slot = 0;
+};
+IndexFile g_email_index;
+IndexFile g_notice_file;
 
-IndexWrite AppendToIndex(KeptFile* file, const std::string& path, const uint8_t* record,
+IndexWrite AppendToIndex(IndexFile* file, const std::string& path, const uint8_t* record,
                          size_t size, size_t dest_offset) {
-  const int handle = TakeKeptFile(file, path, ShareExtra::kCreate);
+  const int handle = TakeKeptFile(&file->kept, path, ShareExtra::kCreate);
   if (handle < 1) return IndexWrite::kNotWritten;
-  const int64_t length = PlatformLength(handle);
-  if (length < 0) {
-    ReleaseKeptFile(file);
-    return IndexWrite::kNotWritten;
+  if (!file->kept.continued) file->tail_known = false;
+  int64_t length = file->length;
+  uint32_t slot = file->next_slot;
+  if (!file->tail_known) {
+    length = PlatformLength(handle);
+    if (length < 0) {
+      ReleaseKeptFile(&file->kept);
+      return IndexWrite::kNotWritten;
+    }
+    const uint32_t count = static_cast<uint32_t>(length / static_cast<int64_t>(size));
+    std::vector<uint8_t> bytes(size);
+    slot = SlotAfterLastInUse(count, [&](uint32_t i) {
+      if (!ReadRecordAt(handle, i, size, bytes.data())) return false;
+      return GetU16(&bytes[dest_offset]) != 0 || GetU16(&bytes[dest_offset + 2]) != 0;
+    });
   }
-  const uint32_t count = static_cast<uint32_t>(length / static_cast<int64_t>(size));
-  std::vector<uint8_t> bytes(size);
-  const uint32_t slot = SlotAfterLastInUse(count, [&](uint32_t i) {
-    if (!ReadRecordAt(handle, i, size, bytes.data())) return false;
-    return GetU16(&bytes[dest_offset]) != 0 || GetU16(&bytes[dest_offset + 2]) != 0;
-  });
+  file->tail_known = false;
   const int64_t at = static_cast<int64_t>(slot) * static_cast<int64_t>(size);
   IndexWrite result = IndexWrite::kWritten;
   if (PlatformWriteAt(handle, at, record, size) != static_cast<int64_t>(size)) {
@@ -81,8 +96,12 @@ IndexWrite AppendToIndex(KeptFile* file, const std::string& path, const uint8_t*
       restored = PlatformWriteAt(handle, dest, free_slot, 4) == 4 && restored;
     }
     result = restored ? IndexWrite::kNotWritten : IndexWrite::kPartlyWritten;
+  } else {
+    file->tail_known = true;
+    file->length = std::max(length, at + static_cast<int64_t>(size));
+    file->next_slot = slot + 1;
   }
-  ReleaseKeptFile(file);
+  ReleaseKeptFile(&file->kept);
   return result;
 }
 
@@ -305,8 +324,8 @@ std::string WriteNotice(uint16_t user, uint16_t system, const std::string& text)
 void CloseBoardFiles() {
   CloseUsersForGood();
   CloseBlockFiles();
-  CloseKeptFile(&g_email_index);
-  CloseKeptFile(&g_notice_file);
+  CloseKeptFile(&g_email_index.kept);
+  CloseKeptFile(&g_notice_file.kept);
 }
 
 DispatchResult LeaveNotice(uint16_t user, uint16_t system, const std::string& text,

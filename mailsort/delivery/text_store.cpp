@@ -18,14 +18,10 @@ namespace {
 // are found; fewer when the section has fewer.
 std::vector<uint16_t> CollectFreeBlocks(const BlockFile& file, uint32_t needed) {
   std::vector<uint16_t> blocks;
-  // Most sections met on the way are full: count first, cheaply, and only
-  // collect from a section that can take the text.
-  uint32_t free_count = 0;
-  for (uint32_t i = 1; i < kBlocksPerSection; ++i) free_count += file.table[i] == 0;
-  if (free_count < needed) return blocks;
   blocks.reserve(needed);
-  for (uint32_t i = 1; i < kBlocksPerSection && blocks.size() < needed; ++i) {
-    if (file.table[i] == 0) blocks.push_back(static_cast<uint16_t>(i));
+  for (uint32_t i = NextFreeBlock(file, 1); i < kBlocksPerSection && blocks.size() < needed;
+       i = NextFreeBlock(file, i + 1)) {
+    blocks.push_back(static_cast<uint16_t>(i));
   }
   return blocks;
 }

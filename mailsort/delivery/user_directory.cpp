@@ -15,6 +15,10 @@
 namespace {
 
 KeptFile g_users;
+// The record last read or written while USER.LST has stayed locked since:
+// a second read of that user (the count after the check) needs no read.
+int g_record_user = -1;
+std::vector<uint8_t> g_record;
 UserRead g_user_read = UserRead::kRead;
 bool g_names_loaded = false;
 std::vector<uint8_t> g_names;  // whole entries only
@@ -25,7 +29,11 @@ std::string UsersPath() { return UserListName(CurrentRun().data_directory); }
 // unless it is taken. On failure, kMissing when the file does not exist,
 // kUnreadable when it is there but cannot be had.
 UserRead OpenUsers() {
-  if (TakeKeptFile(&g_users, UsersPath(), ShareExtra::kExisting) >= 1) return UserRead::kRead;
+  if (TakeKeptFile(&g_users, UsersPath(), ShareExtra::kExisting) >= 1) {
+    if (!g_users.continued) g_record_user = -1;
+    return UserRead::kRead;
+  }
+  g_record_user = -1;
   return LastOpenError() == OpenError::kNotFound ? UserRead::kMissing : UserRead::kUnreadable;
 }
 
@@ -55,12 +63,19 @@ UserRead ReadUser(uint16_t n) {
   // Nothing to read at the record's start means the file is not longer than
   // n * record length: the user does not exist. A failed read is not that.
   std::vector<uint8_t>& buffer = CurrentMailsort().user_buffer;
+  if (g_record_user == n && g_record.size() == buffer.size()) {
+    buffer = g_record;
+    return g_user_read;
+  }
   const int64_t got = PlatformReadAt(g_users.handle, RecordStart(n), buffer.data(), buffer.size());
   if (got <= 0) {
+    g_record_user = -1;
     g_user_read = got == 0 ? UserRead::kMissing : UserRead::kUnreadable;
     return g_user_read;
   }
   std::fill(buffer.begin() + got, buffer.end(), 0);
+  g_record = buffer;
+  g_record_user = n;
   return g_user_read;
 }
 
@@ -69,13 +84,19 @@ bool WriteUser(uint16_t n) {
   const std::vector<uint8_t>& buffer = CurrentMailsort().user_buffer;
   const int64_t written =
       PlatformWriteAt(g_users.handle, RecordStart(n), buffer.data(), buffer.size());
+  const bool whole = written == static_cast<int64_t>(buffer.size());
+  g_record_user = whole ? n : -1;
+  if (whole) g_record = buffer;
   CloseUsers();
-  return written == static_cast<int64_t>(buffer.size());
+  return whole;
 }
 
 void CloseUsers() { ReleaseKeptFile(&g_users); }
 
-void CloseUsersForGood() { CloseKeptFile(&g_users); }
+void CloseUsersForGood() {
+  CloseKeptFile(&g_users);
+  g_record_user = -1;
+}
 
 bool UserMissing() { return g_user_read != UserRead::kRead; }
 
