@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -292,6 +293,87 @@ TEST(KeptFileTest, AFileReplacedOrDeletedBetweenUsesIsOpenedAnew) {
     CloseKeptFile(&kept);
     PlatformRemoveTree(dir);
   }
+}
+
+// Whether another process can take the file deny-all right now (it tries
+// 501 times without waiting).
+bool OtherProcessGetsIn(const std::string& path) {
+  const int pid = StartChild(testing_support::BinaryPath("file_tool"),
+                             {"file_tool", "shareopen", path, "0"}, {});
+  return pid > 0 && WaitChild(pid) == 0;
+}
+
+// In a lock batch a use's end keeps the lock: other programs are kept out
+// until the batch has lasted its time (or every held lock is let go), and
+// the next take finds the file as this process left it.
+TEST_F(SharingAcrossProcessesTest, LockBatchHoldsTheLockUntilItHasLastedItsTime) {
+  const std::string path = dir_ + "held.dat";
+  SetLockBatchMilliseconds(200);
+  KeptFile kept;
+  ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
+  EXPECT_FALSE(kept.continued);
+  ReleaseKeptFile(&kept);
+  EXPECT_FALSE(OtherProcessGetsIn(path)) << "held over into the batch";
+  ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
+  EXPECT_TRUE(kept.continued);
+  ReleaseKeptFile(&kept);
+  EndOfMessageInBatch();  // well within the 200 ms
+  EXPECT_FALSE(OtherProcessGetsIn(path));
+  SleepMilliseconds(250);
+  EndOfMessageInBatch();
+  EXPECT_TRUE(OtherProcessGetsIn(path)) << "let go once the batch has lasted its time";
+  ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
+  EXPECT_FALSE(kept.continued);
+  ReleaseKeptFile(&kept);
+  EXPECT_TRUE(ReleaseHeldFiles());
+  EXPECT_FALSE(ReleaseHeldFiles()) << "nothing is held any more";
+  EXPECT_TRUE(OtherProcessGetsIn(path));
+
+  SetLockBatchMilliseconds(0);
+  ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
+  ReleaseKeptFile(&kept);
+  EXPECT_TRUE(OtherProcessGetsIn(path)) << "without batches every use lets go";
+  CloseKeptFile(&kept);
+}
+
+// A lock this process holds over must not keep its own opens of the file
+// waiting: the open lets the held locks go and succeeds at its first try.
+TEST_F(SharingAcrossProcessesTest, OwnOpenOfAFileHeldInABatchSucceedsAtOnce) {
+  const std::string path = dir_ + "held.dat";
+  SetLockBatchMilliseconds(1000);
+  KeptFile kept;
+  ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
+  ReleaseKeptFile(&kept);
+  const auto start = std::chrono::steady_clock::now();
+  const int handle = ReadOnlyOpen(path);
+  EXPECT_GE(handle, 1);
+  EXPECT_EQ(LastOpenAttempts(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+  CloseFile(handle);
+  ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
+  EXPECT_FALSE(kept.continued) << "its lock was let go in between";
+  CloseKeptFile(&kept);
+  EXPECT_TRUE(OtherProcessGetsIn(path)) << "closing a held file lets it go";
+  SetLockBatchMilliseconds(0);
+}
+
+TEST(LockBatchSettingTest, EnvironmentValues) {
+  struct Case {
+    const char* value;  // nullptr: not set
+    int ms;
+  } cases[] = {{nullptr, 10}, {"0", 0},    {"1", 1},   {"25", 25}, {"1000", 1000},
+               {"1001", 10},  {"", 10},    {"abc", 10}, {"-5", 10}, {"10ms", 10},
+               {"99999", 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    if (c.value == nullptr) {
+      ::unsetenv("VARN_BATCH_MS");
+    } else {
+      ::setenv("VARN_BATCH_MS", c.value, 1);
+    }
+    EXPECT_EQ(LockBatchFromEnvironment(), c.ms);
+  }
+  ::unsetenv("VARN_BATCH_MS");
 }
 
 TEST(ShareOpenTest, MissingFileFailsAfterOneAttempt) {

@@ -12,10 +12,19 @@
 //       between lines, and prints the longest and the total time one line
 //       took in microseconds, the lines that had to wait for the log and the
 //       most attempts one line made: "<longest> <total> <waited> <attempts>"
+//   file_tool bbs <stop-marker> <path> [path ...]
+//       acts as a BBS program beside mailsort: every 100 ms opens every path
+//       deny-all in turn (each open retried every 100 ms, 501 tries, as a
+//       program of the board does), reads from each and closes them, until
+//       the marker exists; prints "<accesses> <timeouts> <longest wait ms>
+//       <median wait ms> <most attempts>", where a wait runs from an
+//       access's first try to its last open
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/file_names.h"
 #include "common/file_routines.h"
@@ -23,6 +32,7 @@
 #include "common/outbound.h"
 #include "common/platform_clock.h"
 #include "common/platform_files.h"
+#include "common/platform_positioned_io.h"
 #include "common/run_values.h"
 
 int main(int argc, char** argv) {
@@ -92,6 +102,42 @@ int main(int argc, char** argv) {
     }
     std::printf("%lld %lld %d %d\n", static_cast<long long>(longest),
                 static_cast<long long>(total), waited, most_attempts);
+    return 0;
+  }
+  if (command == "bbs" && argc >= 4) {
+    const std::string stop = argv[2];
+    int accesses = 0;
+    int timeouts = 0;
+    int most_attempts = 0;
+    std::vector<int64_t> waits;
+    while (!PlatformFileExists(stop)) {
+      const auto start = std::chrono::steady_clock::now();
+      std::vector<int> handles;
+      bool timed_out = false;
+      for (int i = 3; i < argc; ++i) {
+        const int handle = ShareOpen(argv[i]);
+        most_attempts = std::max(most_attempts, LastOpenAttempts());
+        if (handle < 1) {
+          timed_out = LastOpenError() == OpenError::kDenied;
+          break;
+        }
+        uint8_t bytes[100];
+        PlatformReadAt(handle, 0, bytes, sizeof bytes);
+        handles.push_back(handle);
+      }
+      const int64_t waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - start).count();
+      for (int handle : handles) CloseFile(handle);
+      ++accesses;
+      timeouts += timed_out;
+      waits.push_back(waited);
+      SleepMilliseconds(100);
+    }
+    std::sort(waits.begin(), waits.end());
+    std::printf("%d %d %lld %lld %d\n", accesses, timeouts,
+                static_cast<long long>(waits.empty() ? 0 : waits.back()),
+                static_cast<long long>(waits.empty() ? 0 : waits[waits.size() / 2]),
+                most_attempts);
     return 0;
   }
   return 2;

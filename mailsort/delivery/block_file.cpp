@@ -1,6 +1,5 @@
 #include "mailsort/delivery/block_file.h"
 
-#include <bit>
 #include <cstring>
 #include <map>
 
@@ -59,7 +58,9 @@ uint64_t ZeroLanes(const uint16_t* four) {
 uint16_t FreeCount(const BlockFile& file) {
   uint32_t count = 0;
   for (uint32_t i = 0; i < kBlocksPerSection; i += 4) {
-    count += static_cast<uint32_t>(std::popcount(ZeroLanes(&file.table[i])));
+    // One bit per zero entry at the bottom of its lane, summed by a multiply.
+    const uint64_t ones = (ZeroLanes(&file.table[i]) >> 15) & 0x0001000100010001ull;
+    count += static_cast<uint32_t>((ones * 0x0001000100010001ull) >> 48);
   }
   return static_cast<uint16_t>(count - (file.table[0] == 0));  // entry 0 is never a block
 }
@@ -193,7 +194,11 @@ bool SaveSection(BlockFile* file) {
   if (file->loaded < 0) return false;
   // Only the entries that changed since the table was read are written.
   const auto same_four = [&](uint32_t i) {
-    return std::memcmp(&file->table[i], &file->on_disk[i], 4 * sizeof(uint16_t)) == 0;
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, &file->table[i], sizeof a);
+    std::memcpy(&b, &file->on_disk[i], sizeof b);
+    return a == b;
   };
   uint32_t from = 0;
   uint32_t to = kBlocksPerSection;
@@ -201,6 +206,11 @@ bool SaveSection(BlockFile* file) {
   while (to > from && same_four(to - 4)) to -= 4;
   while (from < to && file->table[from] == file->on_disk[from]) ++from;
   while (to > from && file->table[to - 1] == file->on_disk[to - 1]) --to;
+  // The section's free count moves by what changed in from..to.
+  int32_t freed = 0;
+  for (uint32_t i = from; i < to; ++i) {
+    freed += (file->table[i] == 0) - (file->on_disk[i] == 0);
+  }
   const bool written =
       from == to || WriteTable(file, static_cast<int64_t>(file->loaded) * kSectionSize, from, to);
   if (written) {
@@ -214,7 +224,7 @@ bool SaveSection(BlockFile* file) {
     if (!written) {
       counts.clear();  // the table on disk may be half written
     } else if (k < counts.size()) {
-      counts[k] = FreeCount(*file);
+      counts[k] = static_cast<uint16_t>(counts[k] + freed);
     } else if (k == counts.size()) {
       counts.push_back(FreeCount(*file));
     }
