@@ -1,7 +1,7 @@
 // delivery_bench: builds a board of 1,000 users and a LOCAL.NET of e-mails of
 // about 1.8 KB, runs a delivery program on it and reports the rate.
 //
-//   delivery_bench [count] [--mailsort[=PATH]] [--keep]
+//   delivery_bench [count] [--mailsort[=PATH]] [--bbs] [--keep]
 //
 // By default it runs delivery_tool with --timing, which prints the time per
 // message in each tenth of the run and the process's I/O counters. With
@@ -11,6 +11,9 @@
 // read and write calls and bytes read per e-mail (the last sample before the
 // child ends, so a few calls at its very end are missed). PATH names another
 // mailsort binary (an older build, for a side-by-side comparison).
+// --bbs runs a board program beside it (file_tool bbs) that opens USER.LST
+// and EMAIL.DAT every 100 ms, each open retried every 100 ms, and reports
+// how long its accesses waited.
 // --keep leaves the board in place.
 #include <chrono>
 #include <cstdio>
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
   int count = 10000;
   bool mailsort = false;
   bool keep = false;
+  bool bbs = false;
   std::string mailsort_path = testing_support::BinaryPath("mailsort");
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -117,6 +121,8 @@ int main(int argc, char** argv) {
       mailsort_path = arg.substr(11);
     } else if (arg == "--keep") {
       keep = true;
+    } else if (arg == "--bbs") {
+      bbs = true;
     } else {
       count = std::atoi(arg.c_str());
     }
@@ -149,6 +155,16 @@ int main(int argc, char** argv) {
   ChildOptions options;
   options.working_directory = board.root;
   options.unset_environment = {"VARN_NET", "VARN_INSTANCE", "VARN_NODE"};
+  const std::string bbs_stop = board.root + "bbs.stop";
+  int bbs_pid = -1;
+  if (bbs) {
+    ChildOptions bbs_options;
+    bbs_options.output_path = board.root + "bbs.out";
+    bbs_pid = StartChild(testing_support::BinaryPath("file_tool"),
+                         {"file_tool", "bbs", bbs_stop, UserListName(board.data_dir),
+                          EmailIndexName(board.data_dir)},
+                         bbs_options);
+  }
   const auto start = std::chrono::steady_clock::now();
   if (mailsort) options.output_path = board.root + "mailsort_output.txt";
   const int status = mailsort ? RunMailsortTimed(program, args, options,
@@ -158,6 +174,22 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ConsoleWrite(Format("exit status %d; whole process %.3f s: %.0f e-mails/s, %.2f us/e-mail\n",
                       status, seconds, count / seconds, seconds * 1e6 / count));
+  if (bbs_pid > 0) {
+    testing_support::WriteWholeFile(bbs_stop, "");
+    WaitChild(bbs_pid);
+    int accesses = 0;
+    int timeouts = 0;
+    long long longest = 0;
+    long long median = 0;
+    int attempts = 0;
+    if (std::sscanf(testing_support::ReadWholeFile(board.root + "bbs.out").c_str(),
+                    "%d %d %lld %lld %d", &accesses, &timeouts, &longest, &median,
+                    &attempts) == 5) {
+      ConsoleWrite(Format("board program beside it: %d accesses, %d timed out, wait median %lld "
+                          "ms, longest %lld ms, most attempts of one open %d\n",
+                          accesses, timeouts, median, longest, attempts));
+    }
+  }
   const std::string block_file = testing_support::ReadWholeFile(BlockFileName(board.text_dir, "EMAIL"));
   ConsoleWrite(Format("block file %zu bytes, e-mail index %zu records\n", block_file.size(),
                       testing_support::ReadWholeFile(EmailIndexName(board.data_dir)).size() / 100));
