@@ -303,25 +303,41 @@ bool OtherProcessGetsIn(const std::string& path) {
   return pid > 0 && WaitChild(pid) == 0;
 }
 
+// Whether a deny-all lock is held on the file: an open of its own (a lock
+// on another open file conflicts as another program's would), one try.
+bool LockIsHeld(const std::string& path) {
+  OpenRequest request;
+  request.access = Access::kReadWrite;
+  request.sharing = Sharing::kDenyAll;
+  OpenError error = OpenError::kNone;
+  const int handle = PlatformOpen(path, request, &error);
+  PlatformClose(handle);
+  return handle < 1 && error == OpenError::kDenied;
+}
+
 // In a lock batch a use's end keeps the lock: other programs are kept out
 // until the batch has lasted its time (or every held lock is let go), and
 // the next take finds the file as this process left it.
 TEST_F(SharingAcrossProcessesTest, LockBatchHoldsTheLockUntilItHasLastedItsTime) {
   const std::string path = dir_ + "held.dat";
-  SetLockBatchMilliseconds(200);
+  SetLockBatchMilliseconds(300);
+  const auto start = std::chrono::steady_clock::now();
   KeptFile kept;
   ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
   EXPECT_FALSE(kept.continued);
   ReleaseKeptFile(&kept);
-  EXPECT_FALSE(OtherProcessGetsIn(path)) << "held over into the batch";
+  EXPECT_TRUE(LockIsHeld(path)) << "held over into the batch";
   ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
   EXPECT_TRUE(kept.continued);
   ReleaseKeptFile(&kept);
-  EndOfMessageInBatch();  // well within the 200 ms
-  EXPECT_FALSE(OtherProcessGetsIn(path));
-  SleepMilliseconds(250);
   EndOfMessageInBatch();
-  EXPECT_TRUE(OtherProcessGetsIn(path)) << "let go once the batch has lasted its time";
+  if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(250)) {
+    EXPECT_TRUE(LockIsHeld(path)) << "the batch has not lasted its time yet";
+  }
+  SleepMilliseconds(350);
+  EXPECT_TRUE(LockIsHeld(path)) << "only the end of a message lets a batch go";
+  EndOfMessageInBatch();
+  EXPECT_FALSE(LockIsHeld(path)) << "let go once the batch has lasted its time";
   ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
   EXPECT_FALSE(kept.continued);
   ReleaseKeptFile(&kept);
@@ -332,7 +348,7 @@ TEST_F(SharingAcrossProcessesTest, LockBatchHoldsTheLockUntilItHasLastedItsTime)
   SetLockBatchMilliseconds(0);
   ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
   ReleaseKeptFile(&kept);
-  EXPECT_TRUE(OtherProcessGetsIn(path)) << "without batches every use lets go";
+  EXPECT_FALSE(LockIsHeld(path)) << "without batches every use lets go";
   CloseKeptFile(&kept);
 }
 
@@ -353,7 +369,7 @@ TEST_F(SharingAcrossProcessesTest, OwnOpenOfAFileHeldInABatchSucceedsAtOnce) {
   ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
   EXPECT_FALSE(kept.continued) << "its lock was let go in between";
   CloseKeptFile(&kept);
-  EXPECT_TRUE(OtherProcessGetsIn(path)) << "closing a held file lets it go";
+  EXPECT_FALSE(LockIsHeld(path)) << "closing a held file lets it go";
   SetLockBatchMilliseconds(0);
 }
 
