@@ -1,6 +1,7 @@
 #include "mailsort/subs/net_sub_table.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -179,11 +180,19 @@ int LoadNetSubTable(const RunValues& run, MailsortState* state) {
     ApplyFlagFile(PublicSubsName(dir), static_cast<int>(j), kNetFlagPublic);
     ApplyHostTable(AllSubsHostName(dir), static_cast<int>(j));
   }
+  // A network's host file of a sub type is read once, however many entries
+  // share the type (the hosts found, per network and type).
+  std::map<std::pair<uint16_t, uint16_t>, uint16_t> hosts_read;
   for (NetSubEntry& e : state->net_sub_entries) {
     if (e.type_number == 0 || e.host != 0 || e.network >= run.networks.size()) continue;
-    const std::optional<std::string> text =
-        LoadTableFile(SubHostName(run.networks[e.network].net_directory, e.type_number));
-    if (text) e.host = FirstNumber(*text);
+    const std::pair<uint16_t, uint16_t> key(e.network, e.type_number);
+    auto found = hosts_read.find(key);
+    if (found == hosts_read.end()) {
+      const std::optional<std::string> text =
+          LoadTableFile(SubHostName(run.networks[e.network].net_directory, e.type_number));
+      found = hosts_read.emplace(key, text ? FirstNumber(*text) : 0).first;
+    }
+    e.host = found->second;
   }
   return 0;
 }

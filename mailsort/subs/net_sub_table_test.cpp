@@ -124,7 +124,8 @@ TEST_F(NetSubTableTest, WithoutXtrNumericSubTypesOfSubsDatAreUsed) {
 }
 
 TEST_F(NetSubTableTest, NetworkFilesSetFlagsAndHosts) {
-  Xtr("!0\n$NET1 5\n!1\n$NET1 6 0 44\n!2\n$NET1 7\n!3\n$NET2 5\n!4\n$NET1 txt 0 0\n!6\n$NET1 9\n");
+  Xtr("!0\n$NET1 5\n!1\n$NET1 6 0 44\n!2\n$NET1 7\n!3\n$NET2 5\n!4\n$NET1 txt 0 0\n!5\n$NET1 5\n"
+      "!6\n$NET1 9\n");
   Net(0, "ALLOW.NET", "5\t7\r\n0 99");
   Net(0, "SUBS.PUB", "7");
   Net(1, "SUBS.PUB", "5");
@@ -144,6 +145,7 @@ TEST_F(NetSubTableTest, NetworkFilesSetFlagsAndHosts) {
       {2, 3, 66},  // NNALL wins over NN7
       {3, 2, 0},   // only network 1's SUBS.PUB; NN5 of network 0 not read
       {4, 0, 0},   // a string type gets nothing from the files
+      {5, 0, 33},  // a second type 5 on network 0: NN5 too (flag files mark the first)
       {6, 0, 0},   // NN9 holds no number
   };
   for (const Case& c : cases) {
