@@ -34,6 +34,12 @@ testing_support::Installation& Board() {
     fuzzing::Check(MailsortStartup(args, MailsortStartupHooks{}, &CurrentRun(),
                                    &CurrentMailsort()) == kContinue,
                    "the board starts");
+    // The network files no input fills are there and empty, which reads as
+    // a missing file does but without searching the directory for another
+    // spelling of the name at every input.
+    for (int n = 0; n < 2; ++n) testing_support::WriteWholeFile(PublicSubsName(board->NetDir(n)), "");
+    testing_support::WriteWholeFile(AllSubsHostName(board->NetDir(0)), "");
+    testing_support::WriteWholeFile(AllowedSubsName(board->NetDir(1)), "");
   }
   return *board;
 }
