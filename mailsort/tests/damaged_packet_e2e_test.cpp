@@ -11,10 +11,6 @@
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-using testing_support::PathExists;
-
 class DamagedPacketE2eTest : public DeliveryTest {};
 
 TEST_F(DamagedPacketE2eTest, ZeroedHeaderLosesOnlyItsMessageAndTheOneBefore) {

@@ -8,10 +8,6 @@
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-using testing_support::PathExists;
-
 PacketMessage Encoded(uint16_t main_type, uint16_t minor_type, const std::string& body,
                       uint16_t method) {
   PacketMessage m = MakeMessage(main_type, minor_type, body, 4, 30, 8);

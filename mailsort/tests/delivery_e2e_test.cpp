@@ -19,13 +19,6 @@ using namespace std::string_literals;
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-using testing_support::ParsePacket;
-using testing_support::PathExists;
-using testing_support::ReadWholeFile;
-using testing_support::WriteWholeFile;
-
 constexpr size_t kWaitingMail = 423;  // waiting_mail in the default user record
 constexpr size_t kUserStatus = 385;   // user_status (bit 0: deleted)
 

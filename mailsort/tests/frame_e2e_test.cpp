@@ -1,7 +1,6 @@
 // End-to-end runs of mailsort: the frame's steps around the two passes.
 #include <gtest/gtest.h>
 
-
 #include "common/file_names.h"
 #include "common/log_console.h"
 #include "common/outbound.h"
@@ -10,11 +9,6 @@
 
 namespace mailsort_e2e {
 namespace {
-
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-using testing_support::PathExists;
-using testing_support::WriteWholeFile;
 
 constexpr char kQuietRun[] = "\n\nnet35: Unpacking NET1 local mail...\n\n";
 

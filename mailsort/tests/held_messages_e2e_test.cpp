@@ -12,11 +12,6 @@
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-using testing_support::PathExists;
-using testing_support::ReadWholeFile;
-
 PacketMessage Mail(uint16_t to_user, const std::string& title) {
   return MakeMessage(2, 0, MailBody(title, "JOE #3 @40", "text"), to_user, 40, 3);
 }

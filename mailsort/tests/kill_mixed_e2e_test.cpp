@@ -26,13 +26,6 @@
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-using testing_support::ParsePacket;
-using testing_support::PathExists;
-using testing_support::ReadWholeFile;
-using testing_support::WriteWholeFile;
-
 constexpr int kMessages = 20000;
 constexpr int kKills = 50;
 constexpr uint16_t kUsers = 100;

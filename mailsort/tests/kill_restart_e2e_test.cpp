@@ -13,10 +13,6 @@
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-using testing_support::PathExists;
-
 constexpr int kMessages = 60000;
 constexpr int kPerUser = 30000;
 

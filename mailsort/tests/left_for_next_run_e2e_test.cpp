@@ -20,13 +20,6 @@ using namespace std::string_literals;
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-using testing_support::ParsePacket;
-using testing_support::PathExists;
-using testing_support::ReadWholeFile;
-using testing_support::WriteWholeFile;
-
 constexpr size_t kWaitingMail = 423;
 
 PacketMessage Mail(uint16_t to_user, const std::string& title, const std::string& text) {

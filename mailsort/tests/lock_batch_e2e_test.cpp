@@ -16,11 +16,6 @@
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::PacketMessage;
-using testing_support::ReadWholeFile;
-using testing_support::WriteWholeFile;
-
 class LockBatchE2eTest : public DeliveryTest {
  protected:
   // Starts mailsort on the network of the given index with the batch setting.

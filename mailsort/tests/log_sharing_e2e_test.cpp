@@ -14,11 +14,6 @@
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-using testing_support::RunBinary;
-using testing_support::WriteWholeFile;
-
 constexpr int kInstances = 4;
 constexpr int kRuns = 20;          // runs of each program
 constexpr int kMessagesPerRun = 6;  // each one refused with a log line

@@ -10,9 +10,16 @@
 
 namespace mailsort_e2e {
 
+using testing_support::BuildPacket;
 using testing_support::Installation;
+using testing_support::MakeMessage;
 using testing_support::PacketMessage;
+using testing_support::ParsePacket;
+using testing_support::PathExists;
 using testing_support::ProgramResult;
+using testing_support::ReadWholeFile;
+using testing_support::RunBinary;
+using testing_support::WriteWholeFile;
 
 // LOCAL.NET of network index (default the first).
 std::string LocalNetPath(const Installation& inst, int network = 0);

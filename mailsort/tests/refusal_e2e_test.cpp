@@ -8,9 +8,6 @@
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-
 struct Outcome {
   std::vector<std::string> log;
   std::vector<uint16_t> main_types_after;  // as LOCAL.NET holds them; empty when deleted

@@ -7,9 +7,6 @@
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-
 PacketMessage Refused(uint16_t id, const std::string& body = "") {
   return MakeMessage(4, 0, body, 1, 2, id);
 }

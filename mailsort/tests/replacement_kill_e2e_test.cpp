@@ -15,12 +15,6 @@
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-using testing_support::PathExists;
-using testing_support::ReadWholeFile;
-using testing_support::WriteWholeFile;
-
 // A system list part of at most size bytes with update stamp stamp, every
 // line naming its system, so that any mix of two versions shows.
 std::string LargePart(int stamp, char fill, size_t size) {

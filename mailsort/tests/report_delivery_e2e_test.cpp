@@ -11,12 +11,6 @@
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::ParsePacket;
-using testing_support::PathExists;
-using testing_support::ReadWholeFile;
-using testing_support::RunBinary;
-using testing_support::WriteWholeFile;
-
 class ReportDeliveryE2eTest : public DeliveryTest {
  protected:
   void WriteNetwork() {

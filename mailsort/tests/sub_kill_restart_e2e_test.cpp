@@ -27,13 +27,6 @@
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-using testing_support::ParsePacket;
-using testing_support::PathExists;
-using testing_support::ReadWholeFile;
-using testing_support::WriteWholeFile;
-
 // Sub 0 GEN: type 100, at most 5000 posts (each deletion moves half a
 // megabyte, so that many kills fall into the moves), subscribers 5, 7, 9 and
 // this system. Sub 1 TWO:

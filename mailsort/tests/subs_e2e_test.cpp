@@ -15,13 +15,6 @@
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-using testing_support::ParsePacket;
-using testing_support::PathExists;
-using testing_support::ReadWholeFile;
-using testing_support::WriteWholeFile;
-
 using namespace std::string_literals;
 
 // One sub GEN (block file texts unless storage says otherwise, at most 100

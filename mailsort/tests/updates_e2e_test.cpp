@@ -16,13 +16,6 @@ using namespace std::string_literals;
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
-using testing_support::ParsePacket;
-using testing_support::PathExists;
-using testing_support::ReadWholeFile;
-using testing_support::WriteWholeFile;
-
 std::string Reversed(std::string text) {
   std::reverse(text.begin(), text.end());
   return text;
@@ -383,7 +376,6 @@ TEST_F(UpdatesE2eTest, SpoolFileLeftByAStoppedRunStillReachesItsProgram) {
   EXPECT_EQ(ReadWholeFile(RecordPath(inst) + ".snap"), HeaderBytes(left.header) + "left behind");
   EXPECT_FALSE(PathExists(Net("TEMP1.NET")));
 }
-
 
 // The network's lists as they come by mail: mailsort stores them and meshcalc
 // then routes over them exactly as over the same lists put in place by hand.

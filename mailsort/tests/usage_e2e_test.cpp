@@ -8,8 +8,6 @@
 namespace mailsort_e2e {
 namespace {
 
-using testing_support::BuildPacket;
-using testing_support::MakeMessage;
 using testing_support::SnapshotTree;
 using testing_support::TreeDifferences;
 
