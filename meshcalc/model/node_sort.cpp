@@ -97,9 +97,11 @@ void TournamentSortNodes(std::vector<NodeRecord>* records, std::vector<uint32_t>
     }
     update(q, kSettled);
   }
-  std::vector<NodeRecord> sorted(n);
-  for (size_t p = 0; p < n; ++p) sorted[p] = (*records)[from[p]];
-  records->swap(sorted);
+  // Each record moves once, along the cycles of the permutation; the
+  // tree, no longer needed, holds the permutation.
+  tree.resize(n);
+  for (size_t p = 0; p < n; ++p) tree[p] = from[p];
+  PermuteRecords(records, &tree);
 }
 
 void SortDistinctOrTournament(std::vector<NodeRecord>* records, std::vector<uint32_t>* keys) {
