@@ -1,10 +1,13 @@
 #include "common/platform_clock.h"
 
+#include <malloc.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int64_t NowSeconds() { return static_cast<int64_t>(::time(nullptr)); }
@@ -99,6 +102,29 @@ uint64_t AvailableMemoryKb() {
   }
   std::fclose(f);
   return kb;
+}
+
+void PrepareLargeHeap(size_t bytes) {
+  constexpr uintptr_t kHugePage = 2u << 20;
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TOP_PAD, static_cast<int>(bytes));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * bytes));
+  // One allocation makes the heap grow by bytes beyond it; what it grew
+  // by is marked (a heap that does not move with sbrk is left as it is).
+  uintptr_t before = reinterpret_cast<uintptr_t>(::sbrk(0));
+  // The break is first moved to a 2 MB boundary, so that the heap grows by
+  // whole huge pages from there on (malloc takes a break moved by another
+  // hand as it is; the few bytes skipped are never touched).
+  const uintptr_t boundary = (before + kHugePage - 1) & ~(kHugePage - 1);
+  if (boundary > before && ::sbrk(static_cast<intptr_t>(boundary - before)) != reinterpret_cast<void*>(-1)) {
+    before = boundary;
+  }
+  void* volatile first = std::malloc(1 << 20);  // volatile: the pair is not elided
+  const uintptr_t after = reinterpret_cast<uintptr_t>(::sbrk(0));
+  const uintptr_t start = (before + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = after & ~(kHugePage - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  std::free(first);
 }
 
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }

@@ -2,6 +2,7 @@
 #ifndef NETMAIL_COMMON_PLATFORM_CLOCK_H_
 #define NETMAIL_COMMON_PLATFORM_CLOCK_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,5 +47,12 @@ bool StandardOutputIsTerminal();
 
 // Available physical memory in kilobytes (0 when unknown).
 uint64_t AvailableMemoryKb();
+
+// For a program that builds tables of many megabytes at once: tables up to
+// 32 MB come from the heap instead of mappings of their own, the heap grows
+// by `bytes` at a time and is not given back while the program runs, and
+// the part it has grown to is marked for huge pages where the system offers
+// them. Far fewer page faults; memory is taken in 2 MB pieces.
+void PrepareLargeHeap(size_t bytes);
 
 #endif  // NETMAIL_COMMON_PLATFORM_CLOCK_H_

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/file_routines.h"
+#include "common/platform_clock.h"
 #include "common/log_console.h"
 #include "common/usage_request.h"
 #include "meshcalc/meshcalc_run.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   // Every table is allocated through new; a failed allocation anywhere ends
   // the program with the out-of-memory text and status 1.
   std::set_new_handler([] { RequireMemory(false); });
+  // The tables of a large network take tens of megabytes at once.
+  PrepareLargeHeap(64u << 20);
   MeshcalcArgs args;
   for (int i = 1; i < argc; ++i) ParseMeshcalcArgument(argv[i], &args);
   return RunMeshcalc(args);

@@ -59,6 +59,11 @@ class FlatCostRouting {
     state_.resize(static_cast<size_t>(count));
     no_hop_.resize(static_cast<size_t>(count));
     first_link_.resize(static_cast<size_t>(count) + 1);
+    // Records of this system, by position: a link to one is left out. Taken
+    // in one pass over the table, so that checking a neighbour does not
+    // reach into its record.
+    std::vector<uint8_t> is_me(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) is_me[i] = model->node_table[i].system == model->this_system;
     // Links kept per record, then the links themselves.
     auto links_of = [&](int32_t i) -> const ConnectEntry* {
       const NodeRecord& r = model->node_table[i];
@@ -68,7 +73,7 @@ class FlatCostRouting {
     };
     auto kept = [&](uint16_t neighbor) {
       const int32_t l = node_of[neighbor];
-      return l >= 0 && model->node_table[l].system != model->this_system;
+      return l >= 0 && !is_me[l];
     };
     uint32_t total = 0;
     for (int32_t i = 0; i < count; ++i) {
