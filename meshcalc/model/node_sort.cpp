@@ -34,6 +34,30 @@ void PermuteRecords(std::vector<NodeRecord>* records, std::vector<uint64_t>* ord
 
 }  // namespace
 
+void SortRankedPositions(std::vector<uint64_t>* order) {
+  // Least significant digit first, 11 bits a pass, over the high word only:
+  // each pass is stable, and the positions in the low word already ascend.
+  constexpr int kBits = 11;
+  constexpr size_t kBuckets = size_t{1} << kBits;
+  std::vector<uint64_t>& o = *order;
+  uint64_t highest = 0;
+  for (uint64_t v : o) highest = std::max(highest, v >> 32);
+  std::vector<uint64_t> other(o.size());
+  std::vector<size_t> start(kBuckets);
+  for (int shift = 32; shift < 64 && (highest >> (shift - 32)) != 0; shift += kBits) {
+    std::fill(start.begin(), start.end(), 0);
+    for (uint64_t v : o) ++start[(v >> shift) & (kBuckets - 1)];
+    size_t sum = 0;
+    for (size_t& s : start) {
+      const size_t count = s;
+      s = sum;
+      sum += count;
+    }
+    for (uint64_t v : o) other[start[(v >> shift) & (kBuckets - 1)]++] = v;
+    o.swap(other);
+  }
+}
+
 void SortPartBuffer(std::vector<NodeRecord>* records) {
   // Deleted records first, as the 16-bit signed comparison puts 0xFFFF
   // before every other number; the rest ascending. Comparing the 16-bit
@@ -46,7 +70,7 @@ void SortPartBuffer(std::vector<NodeRecord>* records) {
     const uint64_t rank = system == kDeletedSystem ? 0 : uint64_t{system} + 1;
     order[i] = rank << 32 | i;
   }
-  std::sort(order.begin(), order.end());
+  SortRankedPositions(&order);
   PermuteRecords(records, &order);
 }
 
@@ -112,7 +136,7 @@ void SortDistinctOrTournament(std::vector<NodeRecord>* records, std::vector<uint
   const size_t n = records->size();
   std::vector<uint64_t> order(n);
   for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint64_t>((*keys)[i]) << 32 | i;
-  std::sort(order.begin(), order.end());
+  SortRankedPositions(&order);
   for (size_t i = 1; i < n; ++i) {
     if ((order[i] >> 32) == (order[i - 1] >> 32)) {
       TournamentSortNodes(records, keys);

@@ -7,6 +7,11 @@
 
 #include "meshcalc/model/network_model.h"
 
+// Sorts values rank << 32 | position, whose positions (the low 32 bits)
+// ascend from 0: the result is that of std::sort, by a stable radix sort of
+// the ranks in linear time.
+void SortRankedPositions(std::vector<uint64_t>* order);
+
 // Orders a part being merged: deleted records (0xFFFF) first, then
 // ascending by system number. A part holds each system number once, so the
 // result is fully determined.

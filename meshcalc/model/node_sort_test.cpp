@@ -110,4 +110,22 @@ TEST(NodeSortTest, PartBufferPutsDeletedRecordsFirstThenAscending) {
   EXPECT_EQ(order, (std::vector<uint16_t>{kDeletedSystem, 1, 7, 20000, 40000}));
 }
 
+// The radix sort against std::sort on random ranks: few distinct ones (long
+// runs of equal ranks), 16-bit system numbers, and ranks of 17 and 32 bits.
+TEST(NodeSortTest, RadixSortOfRankedPositionsMatchesAnOrdinarySort) {
+  std::mt19937 random(2027);
+  for (uint64_t range : {uint64_t{1}, uint64_t{3}, uint64_t{65536}, uint64_t{65537},
+                         uint64_t{1} << 32}) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{2}, size_t{100}, size_t{5000}}) {
+      SCOPED_TRACE(std::to_string(n) + " values, ranks below " + std::to_string(range));
+      std::vector<uint64_t> order(n);
+      for (size_t i = 0; i < n; ++i) order[i] = (random() % range) << 32 | i;
+      std::vector<uint64_t> expected = order;
+      std::sort(expected.begin(), expected.end());
+      SortRankedPositions(&order);
+      EXPECT_EQ(order, expected);
+    }
+  }
+}
+
 }  // namespace
