@@ -10,28 +10,50 @@
 
 namespace {
 
-// Writes bytes to directory + name, created or cut to nothing first.
-void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const int handle = ShareOpen(path, ShareExtra::kCreateTruncate);
-  if (handle < 1) return;
-  if (!bytes.empty()) PlatformWrite(handle, bytes.data(), bytes.size());
+// The outputs are written over the old contents from the start and then
+// cut to the length written, rather than cut to nothing first: the file
+// ends the same, and the file system need not free and take again the
+// blocks of a file that keeps about its length from run to run. A write
+// that fails leaves the file cut after what was written.
+int OpenForRewrite(const std::string& path) { return ShareOpen(path, ShareExtra::kCreate); }
+
+// Writes count bytes at the end of what is written so far; false when the
+// write fell short (written then counts what went in).
+bool WriteOn(int handle, const uint8_t* bytes, size_t count, int64_t* written) {
+  const int64_t got = count == 0 ? 0 : PlatformWrite(handle, bytes, count);
+  if (got > 0) *written += got;
+  return got == static_cast<int64_t>(count);
+}
+
+void FinishRewrite(int handle, int64_t written) {
+  PlatformTruncate(handle, written);
   CloseFile(handle);
+}
+
+// Writes bytes to directory + name, created or replaced whole.
+void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const int handle = OpenForRewrite(path);
+  if (handle < 1) return;
+  int64_t written = 0;
+  WriteOn(handle, bytes.data(), bytes.size(), &written);
+  FinishRewrite(handle, written);
 }
 
 // BBSDATA.NET, run by run; each run is encoded into one block and written
 // with one call.
 void WriteNodeRecords(const std::string& path, const std::vector<NodeRecord>& nodes) {
-  const int handle = ShareOpen(path, ShareExtra::kCreateTruncate);
+  const int handle = OpenForRewrite(path);
   if (handle < 1) return;
   std::vector<uint8_t> run(kRoutingRunRecords * kNodeRecordSize);
+  int64_t written = 0;
   for (size_t first = 0; first < nodes.size(); first += kRoutingRunRecords) {
     const size_t count = std::min<size_t>(kRoutingRunRecords, nodes.size() - first);
     for (size_t i = 0; i < count; ++i) {
       EncodeNodeRecord(nodes[first + i], run.data() + i * kNodeRecordSize);
     }
-    PlatformWrite(handle, run.data(), count * kNodeRecordSize);
+    if (!WriteOn(handle, run.data(), count * kNodeRecordSize, &written)) break;
   }
-  CloseFile(handle);
+  FinishRewrite(handle, written);
 }
 
 // Gives the three list files the modification time of BBSDATA.NET. A list
