@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,14 +146,36 @@ int RunChildProgram(const std::string& program,
   const std::string path = FindProgram(program, search_path);
   if (path.empty()) return -1;
   std::vector<char*> argv = ArgumentVector(args);
+  // A failed exec is reported through a pipe that a successful exec closes,
+  // so a program that cannot be started is told apart from one that exits.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
   std::fflush(stdout);  // the child's output follows ours
-  pid_t pid = 0;
-  // glibc's posix_spawn reports a failed exec through its result, so a
-  // program that cannot be started is told apart from one that exits.
-  if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The child dies with us: a program (a decoder working on a file of
+    // ours) must not live on after we are killed and race our next run.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    ::execv(path.c_str(), argv.data());
+    const int error = errno;
+    [[maybe_unused]] const ssize_t sent = ::write(report[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
     return -1;
   }
-  return WaitChild(pid);
+  int error = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  const int status = WaitChild(static_cast<int>(pid));
+  return got > 0 ? -1 : status;
 }
 
 int RunForked(const std::function<int()>& body, const ChildOptions& options) {

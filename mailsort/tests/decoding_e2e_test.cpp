@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "common/platform_clock.h"
+#include "common/platform_process.h"
+
 #include "mailsort/tests/mailsort_e2e_support.h"
 
 namespace mailsort_e2e {
@@ -120,6 +123,43 @@ TEST(DecodingE2eTest, DecoderFoundInTheCurrentDirectory) {
   InstallProgram("upcase_decoder", inst.root + "DE2");
   const DecodingRun run = RunOn(inst, {Encoded(15, 0, "from root", 2)});
   EXPECT_EQ(run.log, std::vector<std::string>{"M: From #8 @30 to #4: 'FROM ROOT'"});
+}
+
+// A decoder must not outlive a run that is killed while it works: it would
+// go on rewriting the body file that the next run writes and decodes anew.
+TEST(DecodingE2eTest, DecoderDiesWithAKilledRun) {
+  Installation inst;
+  InstallProgram("upcase_decoder", inst.NetDir(0) + "DE2");
+  WriteLocalNet(inst, BuildPacket({Encoded(15, 0, "quiet words", 2)}));
+  const std::string body_file = inst.NetDir(0) + "tempde.xxx";
+
+  ChildOptions options;
+  options.working_directory = inst.root;
+  options.unset_environment = {"VARN_NET", "VARN_INSTANCE", "VARN_NODE"};
+  options.set_environment = {"NETMAIL_TEST_RECORD=" + RecordPath(inst),
+                             "NETMAIL_TEST_DECODER_DELAY_MS=300"};
+  options.output_path = inst.root + "killed_run.txt";
+  const int pid = StartChild(testing_support::BinaryPath("mailsort"),
+                             {"mailsort", "!" + inst.config_path}, options);
+  ASSERT_GT(pid, 0);
+  // The decoder records its command line as it starts.
+  for (int waited = 0; waited < 10000 && RecordedLines(inst).empty(); waited += 5) {
+    SleepMilliseconds(5);
+  }
+  ASSERT_EQ(RecordedLines(inst).size(), 1u);
+  KillChild(pid);
+  EXPECT_EQ(WaitChild(pid), 128 + 9);
+  // Past the decoder's delay: had it lived on, it would have rewritten the
+  // body file in upper case by now.
+  SleepMilliseconds(900);
+  const std::string left = ReadWholeFile(body_file);
+  EXPECT_NE(left.find("quiet words"), std::string::npos) << left;
+  EXPECT_EQ(left.find("QUIET WORDS"), std::string::npos) << left;
+
+  const ProgramResult rerun = RunMailsort(inst);
+  EXPECT_EQ(rerun.status, 0);
+  EXPECT_EQ(LogBody(inst), std::vector<std::string>{"M: From #8 @30 to #4: 'QUIET WORDS'"});
+  EXPECT_FALSE(PathExists(body_file));
 }
 
 }  // namespace

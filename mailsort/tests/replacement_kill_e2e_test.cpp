@@ -76,9 +76,6 @@ TEST(ReplacementKillE2eTest, KilledReplacementLeavesTheOldPartOrTheNewOneWhole) 
     }
     KillChild(pid);
     const int status = WaitChild(pid);
-    // A decoder the killed run started lives on and reverses the body file
-    // in place; it must be done before the rerun decodes the same file.
-    SleepMilliseconds(500);
     if (status == 128 + 9) ++killed;
     if (PathExists(temp)) ++killed_while_replacing;
 
