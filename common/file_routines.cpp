@@ -92,6 +92,7 @@ bool BatchOver() {
 
 int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra) {
   file->continued = false;
+  file->taken_valid = false;
   // A message that runs long does not keep the batch's other files locked.
   if (BatchOver()) ReleaseHeldFiles();
   if (file->handle >= 1 && file->path == path) {
@@ -114,10 +115,9 @@ int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra) {
     if (g_last_error == OpenError::kNone) {
       // Under the lock, the path must still name the file the handle has:
       // one replaced or deleted meanwhile is opened anew (or found missing).
-      FileIdentity named;
-      FileIdentity held;
-      if (PlatformIdentifyPath(path, &named) && PlatformIdentifyOpen(file->handle, &held) &&
-          named.device == held.device && named.inode == held.inode) {
+      if (PlatformIdentifyPath(path, &file->taken) && file->taken.device == file->device &&
+          file->taken.inode == file->inode) {
+        file->taken_valid = true;
         file->locked = true;
         return file->handle;
       }
@@ -133,6 +133,9 @@ int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra) {
   }
   file->path = path;
   file->locked = true;
+  file->taken_valid = PlatformIdentifyOpen(file->handle, &file->taken);
+  file->device = file->taken_valid ? file->taken.device : 0;
+  file->inode = file->taken_valid ? file->taken.inode : 0;
   return file->handle;
 }
 
@@ -155,6 +158,9 @@ void CloseKeptFile(KeptFile* file) {
   file->held_over = false;
   file->continued = false;
   file->released_valid = false;
+  file->taken_valid = false;
+  file->device = 0;
+  file->inode = 0;
   file->path.clear();
 }
 

@@ -67,6 +67,14 @@ struct KeptFile {
   bool note_identity = false;
   bool released_valid = false;
   FileIdentity released;
+  // The device and inode of the open handle, noted once when it is opened.
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  // What the path named when the lock was last taken (not held over): the
+  // handle's file as it stood then, its length and times included
+  // (taken_valid tells whether that is known).
+  bool taken_valid = false;
+  FileIdentity taken;
 };
 
 // Takes the file at path for one use, locked deny-all: the kept handle when
@@ -75,8 +83,8 @@ struct KeptFile {
 // deleted by another program) the file is opened anew as ShareOpen(path,
 // extra) opens it. The lock is retried as ShareOpen retries its open, and
 // LastOpenAttempts and LastOpenError tell how it went. A lock held over from
-// the use before is taken as it is (continued). Returns the handle or a
-// negative value.
+// the use before is taken as it is (continued). The identity the path gave
+// under the lock is kept in taken. Returns the handle or a negative value.
 int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra);
 
 // Ends a use: releases the lock, or holds it over while a batch is open, and

@@ -102,10 +102,8 @@ bool OpenBlockFile(const std::string& area, BlockFile* file) {
   file->known = known;
   file->continued = known->kept.continued;
   if (!file->continued) known->table_section = -1;
-  FileIdentity now;
-  const bool unchanged = file->continued ||
-                         (known->kept.released_valid &&
-                          PlatformIdentifyOpen(file->handle, &now) && now == known->kept.released);
+  const bool unchanged = file->continued || (known->kept.released_valid && known->kept.taken_valid &&
+                                              known->kept.taken == known->kept.released);
   known->kept.released_valid = false;  // until the lock is let go again
   if (unchanged) return true;
   file->known->free_counts.clear();

@@ -72,7 +72,7 @@ IndexWrite AppendToIndex(IndexFile* file, const std::string& path, const uint8_t
   int64_t length = file->length;
   uint32_t slot = file->next_slot;
   if (!file->tail_known) {
-    length = PlatformLength(handle);
+    length = file->kept.taken_valid ? file->kept.taken.size : PlatformLength(handle);
     if (length < 0) {
       ReleaseKeptFile(&file->kept);
       return IndexWrite::kNotWritten;
