@@ -90,6 +90,40 @@ bool BatchOver() {
 
 }  // namespace
 
+namespace {
+
+enum class KeptLock { kHeld, kDenied, kStale };
+
+// Takes the lock of the kept handle as an open with that sharing would, with
+// ShareOpen's attempts. Under the lock, the path must still name the file the
+// handle has (taken notes what it named): kStale when it names another file
+// or none (replaced or deleted meanwhile) or the lock failed otherwise, with
+// the lock let go; kDenied when it stayed locked through every attempt.
+KeptLock LockKeptHandle(KeptFile* file, const std::string& path, Sharing sharing) {
+  for (int attempt = 0; attempt < kShareOpenAttempts; ++attempt) {
+    g_last_attempts = attempt + 1;
+    g_last_error = PlatformLock(file->handle, sharing);
+    if (g_last_error == OpenError::kNone) break;
+    if (g_last_error == OpenError::kDenied && ReleaseHeldFiles()) {
+      --attempt;  // this process's own held-over lock may have been in the way
+      continue;
+    }
+    if (g_program == ProgramKind::kMailsort) SleepMilliseconds(g_retry_delay_ms);
+    if (g_last_error != OpenError::kDenied) break;
+  }
+  if (g_last_error == OpenError::kDenied) return KeptLock::kDenied;
+  if (g_last_error != OpenError::kNone) return KeptLock::kStale;
+  if (PlatformIdentifyPath(path, &file->taken) && file->taken.device == file->device &&
+      file->taken.inode == file->inode) {
+    file->taken_valid = true;
+    return KeptLock::kHeld;
+  }
+  PlatformUnlock(file->handle);
+  return KeptLock::kStale;
+}
+
+}  // namespace
+
 int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra) {
   file->continued = false;
   file->taken_valid = false;
@@ -101,28 +135,14 @@ int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra) {
       file->held_over = false;
       return file->handle;
     }
-    for (int attempt = 0; attempt < kShareOpenAttempts; ++attempt) {
-      g_last_attempts = attempt + 1;
-      g_last_error = PlatformLock(file->handle, Sharing::kDenyAll);
-      if (g_last_error == OpenError::kNone) break;
-      if (g_last_error == OpenError::kDenied && ReleaseHeldFiles()) {
-        --attempt;  // this process's own held-over lock may have been in the way
-        continue;
-      }
-      if (g_program == ProgramKind::kMailsort) SleepMilliseconds(g_retry_delay_ms);
-      if (g_last_error != OpenError::kDenied) break;
-    }
-    if (g_last_error == OpenError::kNone) {
-      // Under the lock, the path must still name the file the handle has:
-      // one replaced or deleted meanwhile is opened anew (or found missing).
-      if (PlatformIdentifyPath(path, &file->taken) && file->taken.device == file->device &&
-          file->taken.inode == file->inode) {
-        file->taken_valid = true;
+    switch (LockKeptHandle(file, path, Sharing::kDenyAll)) {
+      case KeptLock::kHeld:
         file->locked = true;
         return file->handle;
-      }
-    } else if (g_last_error == OpenError::kDenied) {
-      return -1;  // still locked after every attempt, as ShareOpen ends
+      case KeptLock::kDenied:
+        return -1;  // still locked after every attempt, as ShareOpen ends
+      case KeptLock::kStale:
+        break;  // opened anew below (or found missing)
     }
   }
   CloseKeptFile(file);
@@ -139,6 +159,34 @@ int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra) {
   return file->handle;
 }
 
+int PeekKeptFile(KeptFile* file, const std::string& path) {
+  file->continued = false;
+  file->taken_valid = false;
+  if (BatchOver()) ReleaseHeldFiles();
+  if (file->handle < 1 || file->path != path) return -1;
+  if (file->locked) {  // held over from this process's last use
+    file->continued = true;
+    return file->handle;
+  }
+  switch (LockKeptHandle(file, path, Sharing::kDenyWrite)) {
+    case KeptLock::kHeld:
+      file->peeking = true;
+      return file->handle;
+    case KeptLock::kDenied:
+      return kKeptFileLocked;
+    case KeptLock::kStale:
+      break;
+  }
+  CloseKeptFile(file);
+  return -1;
+}
+
+void EndPeekKeptFile(KeptFile* file) {
+  if (!file->peeking) return;
+  PlatformUnlock(file->handle);
+  file->peeking = false;
+}
+
 void ReleaseKeptFile(KeptFile* file) {
   if (!file->locked || file->held_over) return;
   if (g_batch_ms > 0) {
@@ -153,6 +201,8 @@ void ReleaseKeptFile(KeptFile* file) {
 void CloseKeptFile(KeptFile* file) {
   g_held.erase(std::remove(g_held.begin(), g_held.end(), file), g_held.end());
   if (file->locked) LetGo(file);
+  if (file->peeking) PlatformUnlock(file->handle);
+  file->peeking = false;
   file->handle = CloseFile(file->handle);
   file->locked = false;
   file->held_over = false;

@@ -75,6 +75,7 @@ struct KeptFile {
   // (taken_valid tells whether that is known).
   bool taken_valid = false;
   FileIdentity taken;
+  bool peeking = false;  // read under a deny-write lock (PeekKeptFile)
 };
 
 // Takes the file at path for one use, locked deny-all: the kept handle when
@@ -86,6 +87,17 @@ struct KeptFile {
 // the use before is taken as it is (continued). The identity the path gave
 // under the lock is kept in taken. Returns the handle or a negative value.
 int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra);
+
+// Takes the kept file at path for reading, with deny-write sharing, through
+// the handle a TakeKeptFile left open, retried as ShareOpen retries; a lock
+// this process holds over is used as it is (continued). Returns the handle;
+// kKeptFileLocked when the file stayed locked through every attempt; -1 when
+// there is no such handle or the path now names another file or none (the
+// handle is then closed): the caller then opens the file as it would
+// without a kept handle. EndPeekKeptFile ends the read.
+inline constexpr int kKeptFileLocked = -2;
+int PeekKeptFile(KeptFile* file, const std::string& path);
+void EndPeekKeptFile(KeptFile* file);
 
 // Ends a use: releases the lock, or holds it over while a batch is open, and
 // keeps the handle open.

@@ -295,6 +295,60 @@ TEST(KeptFileTest, AFileReplacedOrDeletedBetweenUsesIsOpenedAnew) {
   }
 }
 
+// A read through the kept handle takes a deny-write lock: readers may open
+// the file beside it, writers may not. Without a kept handle for the path,
+// or with the path naming another file now, the caller opens it itself.
+TEST(KeptFileTest, PeekReadsThroughTheKeptHandleOrLeavesTheOpenToTheCaller) {
+  const std::string dir = PlatformMakeTempDirectory();
+  const std::string path = dir + "STATUS.DAT";
+  WriteWholeFile(path, "old");
+  KeptFile kept;
+  EXPECT_EQ(PeekKeptFile(&kept, path), -1) << "never taken";
+  ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
+  ReleaseKeptFile(&kept);
+  EXPECT_EQ(PeekKeptFile(&kept, dir + "OTHER.DAT"), -1) << "another path";
+
+  const int peek = PeekKeptFile(&kept, path);
+  ASSERT_EQ(peek, kept.handle);
+  char byte = 0;
+  EXPECT_EQ(PlatformReadAt(peek, 0, &byte, 1), 1);
+  EXPECT_EQ(byte, 'o');
+  OpenRequest request;
+  request.access = Access::kRead;
+  request.sharing = Sharing::kDenyWrite;
+  OpenError error = OpenError::kNone;
+  const int reader = PlatformOpen(path, request, &error);
+  EXPECT_GE(reader, 1) << "a reader gets in beside the peek";
+  PlatformClose(reader);
+  request.access = Access::kReadWrite;
+  request.sharing = Sharing::kDenyAll;
+  EXPECT_LT(PlatformOpen(path, request, &error), 1);
+  EXPECT_EQ(error, OpenError::kDenied);
+  EndPeekKeptFile(&kept);
+  const int writer = PlatformOpen(path, request, &error);
+  EXPECT_GE(writer, 1) << "the peek's lock is let go";
+  PlatformClose(writer);
+
+  WriteWholeFile(dir + "STATUS.NEW", "new");
+  ASSERT_TRUE(PlatformRenameReplace(dir + "STATUS.NEW", path));
+  EXPECT_EQ(PeekKeptFile(&kept, path), -1) << "replaced";
+  EXPECT_LT(kept.handle, 1) << "the old file's handle is closed";
+  CloseKeptFile(&kept);
+  PlatformRemoveTree(dir);
+}
+
+TEST_F(SharingAcrossProcessesTest, PeekOfAKeptFileGivesUpAfter501AttemptsWhileAnotherHoldsIt) {
+  KeptFile kept;
+  ASSERT_GE(TakeKeptFile(&kept, dir_ + "held.dat", ShareExtra::kExisting), 1);
+  ReleaseKeptFile(&kept);
+  Hold("all", 20000);
+  SetRetryDelayForTesting(1);
+  EXPECT_EQ(PeekKeptFile(&kept, dir_ + "held.dat"), kKeptFileLocked);
+  EXPECT_EQ(LastOpenAttempts(), 501);
+  KillChild(holder_);
+  CloseKeptFile(&kept);
+}
+
 // Whether another process can take the file deny-all right now (it tries
 // 501 times without waiting).
 bool OtherProcessGetsIn(const std::string& path) {

@@ -3,36 +3,58 @@
 #include "common/byte_order.h"
 #include "common/file_names.h"
 #include "common/file_routines.h"
+#include "common/platform_positioned_io.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/sub_cache_state.h"
 
 namespace {
 
-int g_status_handle = -1;
+// STATUS.DAT, kept open through the run once taken. taken_for_save: taken
+// deny-all by RefreshStatus(true) for the SaveStatus that follows.
+KeptFile g_status;
+bool g_taken_for_save = false;
 
 std::string StatusPath() { return StatusRecordName(CurrentRun().data_directory); }
+
+// Reads the record into memory; a change of message_serial or of the change
+// counter marks the sub index cache state.
+void ReadRecord(int handle) {
+  const uint32_t serial = StatusU32(kStatusMessageSerial);
+  const uint8_t counter = CurrentMailsort().status[kStatusChangeCounter];
+  // A short file leaves the bytes beyond its end as they were in memory.
+  PlatformReadAt(handle, 0, CurrentMailsort().status.data(), kStatusRecordSize);
+  if (StatusU32(kStatusMessageSerial) != serial || CurrentMailsort().status[kStatusChangeCounter] != counter) {
+    SubIndexCacheState() = SubCacheState::kStatusChanged;
+  }
+}
 
 }  // namespace
 
 void RefreshStatus(bool keep_open) {
-  if (g_status_handle < 1) {
-    g_status_handle = keep_open ? ShareOpen(StatusPath()) : ReadOnlyOpen(StatusPath());
-  } else {
-    PlatformSeek(g_status_handle, 0, 0);
-  }
-  if (g_status_handle < 1) {
-    g_status_handle = -1;
+  const std::string path = StatusPath();
+  if (g_taken_for_save && g_status.path == path) {
+    ReadRecord(g_status.handle);
     return;
   }
-  const uint32_t serial = StatusU32(kStatusMessageSerial);
-  const uint8_t counter = CurrentMailsort().status[kStatusChangeCounter];
-  // A short file leaves the bytes beyond its end as they were in memory.
-  PlatformRead(g_status_handle, CurrentMailsort().status.data(), kStatusRecordSize);
-  if (!keep_open) g_status_handle = CloseFile(g_status_handle);
-  if (StatusU32(kStatusMessageSerial) != serial || CurrentMailsort().status[kStatusChangeCounter] != counter) {
-    SubIndexCacheState() = SubCacheState::kStatusChanged;
+  g_taken_for_save = false;
+  if (keep_open) {
+    if (TakeKeptFile(&g_status, path, ShareExtra::kExisting) < 1) return;
+    g_taken_for_save = true;
+    ReadRecord(g_status.handle);
+    return;
   }
+  const int kept = PeekKeptFile(&g_status, path);
+  if (kept == kKeptFileLocked) return;
+  if (kept >= 1) {
+    ReadRecord(kept);
+    EndPeekKeptFile(&g_status);
+    return;
+  }
+  const int handle = ReadOnlyOpen(path);
+  if (handle < 1) return;
+  ReadRecord(handle);
+  CloseFile(handle);
 }
 
 void LockStatus() {
@@ -48,15 +70,16 @@ void PeekStatus() {
 }
 
 bool SaveStatus() {
-  if (g_status_handle < 1) g_status_handle = ShareOpen(StatusPath());
-  if (g_status_handle < 1) {
-    g_status_handle = -1;
+  const std::string path = StatusPath();
+  if (!(g_taken_for_save && g_status.path == path) &&
+      TakeKeptFile(&g_status, path, ShareExtra::kExisting) < 1) {
+    g_taken_for_save = false;
     return LastOpenError() == OpenError::kNotFound;
   }
-  PlatformSeek(g_status_handle, 0, 0);
+  g_taken_for_save = false;
   const int64_t written =
-      PlatformWrite(g_status_handle, CurrentMailsort().status.data(), kStatusRecordSize);
-  g_status_handle = CloseFile(g_status_handle);
+      PlatformWriteAt(g_status.handle, 0, CurrentMailsort().status.data(), kStatusRecordSize);
+  ReleaseKeptFile(&g_status);
   return written == static_cast<int64_t>(kStatusRecordSize);
 }
 

@@ -39,8 +39,9 @@ inline constexpr size_t kStatusMailCount = 79;
 inline constexpr size_t kStatusFeedbackCount = 81;
 inline constexpr size_t kStatusMessageSerial = 87;
 
-// Re-reads STATUS.DAT into memory. keep_open: opened deny-all and left open
-// for a following SaveStatus; otherwise opened read-only and closed again.
+// Re-reads STATUS.DAT into memory. keep_open: taken deny-all and held for a
+// following SaveStatus; otherwise read with deny-write sharing. The file is
+// kept open through the run once taken, each use locking it anew.
 // When the file cannot be opened the record in memory stays as it is. A
 // change of message_serial or of the change counter marks the sub index
 // cache state status_changed.
@@ -53,8 +54,8 @@ void LockStatus();
 bool UnlockStatus();
 // Multi-instance mode: RefreshStatus(false). Otherwise nothing.
 void PeekStatus();
-// Writes the 151-byte record at the start of STATUS.DAT (opening it deny-all
-// when it is not open) and closes the file. A missing file is not created
+// Writes the 151-byte record at the start of STATUS.DAT (taking it deny-all
+// when RefreshStatus has not) and ends the use. A missing file is not created
 // (and is no failure: the record lives on in memory). False when the file is
 // there but could not be opened (still locked, no permission) or written.
 bool SaveStatus();

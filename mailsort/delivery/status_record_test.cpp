@@ -2,6 +2,7 @@
 
 #include "common/byte_order.h"
 #include "common/file_routines.h"
+#include "common/platform_files.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/delivery_fixture.h"
@@ -90,6 +91,38 @@ TEST_F(StatusRecordTest, CountersWrap) {
   PutU16(CurrentMailsort().status.data() + kStatusPostCount, 0xFFFF);
   CountInStatus(kStatusPostCount);
   EXPECT_EQ(StatusU16(kStatusPostCount), 0);
+}
+
+// STATUS.DAT stays open between changes; another program that replaces or
+// deletes it in between is followed: the next change reads and writes the
+// file the path names then.
+TEST_F(StatusRecordTest, MultiInstanceFollowsAStatusFileReplacedOrDeletedBetweenChanges) {
+  CurrentMailsort().multi_instance = true;
+  CountInStatus(kStatusMailCount);
+  EXPECT_EQ(StatusFieldOnDisk(kStatusMailCount), 1);
+
+  const auto replace = [&](size_t offset, uint32_t value, int width) {
+    const std::string old_path = Data("STATUS.DAT");
+    const std::string new_path = Data("STATUS.NEW");
+    ASSERT_TRUE(PlatformRenameReplace(old_path, new_path));
+    testing_support::WriteWholeFile(old_path, testing_support::ReadWholeFile(new_path));
+    PutOnDisk(*board, offset, value, width);
+  };
+  replace(kStatusMailCount, 500, 2);
+  CountInStatus(kStatusMailCount);
+  EXPECT_EQ(StatusFieldOnDisk(kStatusMailCount), 501);
+  EXPECT_EQ(StatusU16(kStatusMailCount), 501);
+
+  replace(kStatusMessageSerial, 9000, 4);
+  SubIndexCacheState() = SubCacheState::kCurrent;
+  PeekStatus();
+  EXPECT_EQ(StatusU32(kStatusMessageSerial), 9000u);
+  EXPECT_EQ(SubIndexCacheState(), SubCacheState::kStatusChanged);
+
+  PlatformDelete(Data("STATUS.DAT"));
+  EXPECT_TRUE(CountInStatus(kStatusMailCount));  // a missing file is no failure
+  EXPECT_EQ(StatusU16(kStatusMailCount), 502);
+  EXPECT_FALSE(PlatformFileExists(Data("STATUS.DAT")));
 }
 
 }  // namespace
