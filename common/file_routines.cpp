@@ -181,6 +181,17 @@ int PeekKeptFile(KeptFile* file, const std::string& path) {
   return -1;
 }
 
+int UseKeptFileUnlocked(KeptFile* file, const std::string& path) {
+  if (file->handle < 1 || file->path != path) return -1;
+  FileIdentity named;
+  if (PlatformIdentifyPath(path, &named) && named.device == file->device &&
+      named.inode == file->inode) {
+    return file->handle;
+  }
+  CloseKeptFile(file);
+  return -1;
+}
+
 void EndPeekKeptFile(KeptFile* file) {
   if (!file->peeking) return;
   PlatformUnlock(file->handle);

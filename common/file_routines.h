@@ -99,6 +99,12 @@ inline constexpr int kKeptFileLocked = -2;
 int PeekKeptFile(KeptFile* file, const std::string& path);
 void EndPeekKeptFile(KeptFile* file);
 
+// The kept handle for a read without a lock (as an open with deny-none
+// sharing reads): the handle when it is open under path and the path still
+// names its file; otherwise -1, and the handle of a file replaced or deleted
+// meanwhile is closed.
+int UseKeptFileUnlocked(KeptFile* file, const std::string& path);
+
 // Ends a use: releases the lock, or holds it over while a batch is open, and
 // keeps the handle open.
 void ReleaseKeptFile(KeptFile* file);

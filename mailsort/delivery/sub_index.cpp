@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "common/byte_order.h"
@@ -30,6 +31,8 @@ struct SubIndex {
   std::string area;
   uint32_t post_total = 0;
   int handle = -1;
+  KeptFile* kept = nullptr;  // the kept file handle belongs to, if any
+  bool kept_taken = false;   // handle is a deny-all use of kept
   std::vector<uint8_t> window;  // kHeaderWindow records once allocated
   uint32_t first = 0;           // post number of the window's first record
   uint32_t cached = 0;          // records the window holds
@@ -40,6 +43,38 @@ struct SubIndex {
 SubIndex& Index() {
   static SubIndex index;
   return index;
+}
+
+// The index files of the subs posted to lately, kept open (at most
+// kKeptSubIndexes, the one used longest ago closed first).
+constexpr size_t kKeptSubIndexes = 16;
+struct KeptSubIndex {
+  KeptFile file;
+  uint64_t last_use = 0;
+};
+std::map<std::string, KeptSubIndex>& KeptSubIndexes() {
+  static std::map<std::string, KeptSubIndex> kept;
+  return kept;
+}
+uint64_t g_kept_uses = 0;
+
+KeptFile* KeptFor(const std::string& path, bool create) {
+  auto& kept = KeptSubIndexes();
+  auto found = kept.find(path);
+  if (found == kept.end()) {
+    if (!create) return nullptr;
+    if (kept.size() >= kKeptSubIndexes) {
+      auto oldest = kept.begin();
+      for (auto i = kept.begin(); i != kept.end(); ++i) {
+        if (i->second.last_use < oldest->second.last_use) oldest = i;
+      }
+      CloseKeptFile(&oldest->second.file);
+      kept.erase(oldest);
+    }
+    found = kept.emplace(path, KeptSubIndex{}).first;
+  }
+  found->second.last_use = ++g_kept_uses;
+  return &found->second.file;
 }
 
 // Tests: where the next deletion stops (see StopNextDeletionForTesting).
@@ -288,15 +323,26 @@ bool OpenSubIndex(bool exclusive) {
   CloseSubIndex();
   if (x.path.empty()) return false;
   if (!exclusive) {
+    // Read without a lock: through the kept handle while the path still
+    // names its file, else through an open of its own.
+    KeptFile* kept = KeptFor(x.path, false);
+    x.handle = kept != nullptr ? UseKeptFileUnlocked(kept, x.path) : -1;
+    if (x.handle >= 1) {
+      x.kept = kept;
+      return true;
+    }
     x.handle = OpenShared(x.path, Access::kRead);
     if (x.handle < 1) x.handle = -1;
     return x.handle >= 1;
   }
-  x.handle = ShareOpen(x.path, ShareExtra::kCreate);
+  x.kept = KeptFor(x.path, true);
+  x.handle = TakeKeptFile(x.kept, x.path, ShareExtra::kCreate);
   if (x.handle < 1) {
     x.handle = -1;
+    x.kept = nullptr;
     return false;
   }
+  x.kept_taken = true;
   x.valid = false;
   x.post_total = ReadPostTotal(x.handle);
   CompleteCutDeletion(x);
@@ -306,7 +352,14 @@ bool OpenSubIndex(bool exclusive) {
 
 void CloseSubIndex() {
   SubIndex& x = Index();
-  x.handle = CloseFile(x.handle);
+  if (x.kept_taken) {
+    ReleaseKeptFile(x.kept);
+  } else if (x.kept == nullptr) {
+    CloseFile(x.handle);
+  }
+  x.handle = -1;
+  x.kept = nullptr;
+  x.kept_taken = false;
 }
 
 const uint8_t* GetPostHeader(uint32_t n) {
@@ -419,5 +472,7 @@ int SelectedSub() { return Index().selected; }
 
 void ResetSubIndex() {
   CloseSubIndex();
+  for (auto& [path, kept] : KeptSubIndexes()) CloseKeptFile(&kept.file);
+  KeptSubIndexes().clear();
   Index() = SubIndex();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/byte_order.h"
+#include "common/platform_files.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/memory_budget.h"
@@ -23,8 +24,8 @@ class SubIndexTest : public DeliveryTest {
     WriteSubsTable({{"Zero", "ZERO"}, {"One", "ONE"}});
   }
   // Appends posts numbered first..last: from_user = number, a text each.
-  void AddPosts(uint32_t first, uint32_t last) {
-    ASSERT_TRUE(SelectSub(1, false));
+  void AddPosts(uint32_t first, uint32_t last, int sub = 1, const std::string& area = "ONE") {
+    ASSERT_TRUE(SelectSub(sub, false));
     ASSERT_TRUE(OpenSubIndex(true));
     for (uint32_t n = first; n <= last; ++n) {
       HeaderRecord r;
@@ -35,7 +36,7 @@ class SubIndexTest : public DeliveryTest {
       r.locator.storage_type = 2;
       const std::string text = "text " + std::to_string(n) + "\x1a";
       ASSERT_TRUE(StoreText(reinterpret_cast<const uint8_t*>(text.data()),
-                            static_cast<uint32_t>(text.size()), &r.locator, "ONE"));
+                            static_cast<uint32_t>(text.size()), &r.locator, area));
       ASSERT_TRUE(AppendPostHeader(EncodeHeaderRecord(r)));
     }
     CloseSubIndex();
@@ -243,6 +244,46 @@ TEST_F(SubIndexTest, AnotherProgramsAppendIsSeenOnTheNextSelection) {
   ASSERT_TRUE(SelectSub(1, false));
   EXPECT_EQ(SelectedPostTotal(), 3u);
   CurrentMailsort().multi_instance = false;
+}
+
+// The index files stay open between posts; one another program replaced in
+// between is read and written anew.
+TEST_F(SubIndexTest, AnIndexReplacedBetweenPostsIsOpenedAnew) {
+  AddPosts(1, 2);
+  // The replacement holds post 1 only.
+  std::string bytes = ReadData("ONE.SUB").substr(0, 2 * kHeaderRecordSize);
+  PutU16(reinterpret_cast<uint8_t*>(bytes.data()) + 85, 1);
+  WriteWholeFile(Data("ONE.NEW"), bytes);
+  ASSERT_TRUE(PlatformRenameReplace(Data("ONE.NEW"), Data("ONE.SUB")));
+  StatusChanged();
+  EXPECT_NE(GetPostHeader(1), nullptr);
+  EXPECT_EQ(SelectedPostTotal(), 1u) << "the count is read from the new file";
+  AddPosts(3, 3);
+  std::vector<std::string> titles;
+  for (const HeaderRecord& r : SubPosts("ONE")) titles.push_back(r.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Post 1", "Post 3"}));
+}
+
+// Posts to more subs than are kept open: the index used longest ago is
+// closed for the new one, and every post lands in its own sub.
+TEST_F(SubIndexTest, PostsToManySubsInTurnLandInTheirOwnIndexes) {
+  std::vector<SubSpec> subs;
+  for (int i = 0; i < 20; ++i) subs.push_back({"Sub " + std::to_string(i), "S" + std::to_string(i)});
+  WriteSubsTable(subs);
+  for (uint32_t round = 1; round <= 3; ++round) {
+    for (int i = 0; i < 20; ++i) {
+      const int sub = round == 2 ? 19 - i : i;  // the second round backwards
+      AddPosts(round * 100 + sub, round * 100 + sub, sub, "S" + std::to_string(sub));
+    }
+  }
+  for (int i = 0; i < 20; ++i) {
+    std::vector<uint16_t> from;
+    for (const HeaderRecord& r : SubPosts("S" + std::to_string(i))) from.push_back(r.from_user);
+    EXPECT_EQ(from, (std::vector<uint16_t>{static_cast<uint16_t>(100 + i),
+                                           static_cast<uint16_t>(200 + i),
+                                           static_cast<uint16_t>(300 + i)}))
+        << i;
+  }
 }
 
 }  // namespace
