@@ -94,6 +94,13 @@ namespace {
 
 enum class KeptLock { kHeld, kDenied, kStale };
 
+// Whether path names the file the kept handle has (what it names goes to
+// named).
+bool PathNamesKeptHandle(const KeptFile& file, const std::string& path, FileIdentity* named) {
+  return PlatformIdentifyPath(path, named) && named->device == file.device &&
+         named->inode == file.inode;
+}
+
 // Takes the lock of the kept handle as an open with that sharing would, with
 // ShareOpen's attempts. Under the lock, the path must still name the file the
 // handle has (taken notes what it named): kStale when it names another file
@@ -113,8 +120,7 @@ KeptLock LockKeptHandle(KeptFile* file, const std::string& path, Sharing sharing
   }
   if (g_last_error == OpenError::kDenied) return KeptLock::kDenied;
   if (g_last_error != OpenError::kNone) return KeptLock::kStale;
-  if (PlatformIdentifyPath(path, &file->taken) && file->taken.device == file->device &&
-      file->taken.inode == file->inode) {
+  if (PathNamesKeptHandle(*file, path, &file->taken)) {
     file->taken_valid = true;
     return KeptLock::kHeld;
   }
@@ -184,10 +190,7 @@ int PeekKeptFile(KeptFile* file, const std::string& path) {
 int UseKeptFileUnlocked(KeptFile* file, const std::string& path) {
   if (file->handle < 1 || file->path != path) return -1;
   FileIdentity named;
-  if (PlatformIdentifyPath(path, &named) && named.device == file->device &&
-      named.inode == file->inode) {
-    return file->handle;
-  }
+  if (PathNamesKeptHandle(*file, path, &named)) return file->handle;
   CloseKeptFile(file);
   return -1;
 }

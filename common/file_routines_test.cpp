@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "common/log_console.h"
@@ -221,19 +222,38 @@ TEST_F(SharingAcrossProcessesTest, FileExistsWaitsForAWriter) {
   EXPECT_GT(LastOpenAttempts(), 1);
 }
 
-// A kept file is free for others between uses; a use waits for it as
-// ShareOpen waits for an open.
+// A kept file is free for others between uses; a use (deny-all) or a read
+// (deny-write) waits for it as ShareOpen waits for an open.
 TEST_F(SharingAcrossProcessesTest, KeptFileGivesUpAfter501AttemptsWhileAnotherHoldsIt) {
-  KeptFile kept;
-  ASSERT_GE(TakeKeptFile(&kept, dir_ + "held.dat", ShareExtra::kExisting), 1);
-  ReleaseKeptFile(&kept);
-  Hold("all", 20000);
-  SetRetryDelayForTesting(1);
-  EXPECT_LT(TakeKeptFile(&kept, dir_ + "held.dat", ShareExtra::kExisting), 0);
-  EXPECT_EQ(LastOpenAttempts(), 501);
-  EXPECT_EQ(LastOpenError(), OpenError::kDenied);
-  KillChild(holder_);
-  CloseKeptFile(&kept);
+  const std::string path = dir_ + "held.dat";
+  struct Case {
+    const char* what;
+    std::function<int(KeptFile*)> use;
+    int result;  // kKeptFileLocked, or -1 for any negative value
+  } cases[] = {
+      {"take", [&](KeptFile* k) { return TakeKeptFile(k, path, ShareExtra::kExisting); }, -1},
+      {"peek", [&](KeptFile* k) { return PeekKeptFile(k, path); }, kKeptFileLocked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeptFile kept;
+    ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
+    ReleaseKeptFile(&kept);
+    Hold("all", 20000);
+    SetRetryDelayForTesting(1);
+    const int result = c.use(&kept);
+    if (c.result == -1) {
+      EXPECT_LT(result, 0);
+    } else {
+      EXPECT_EQ(result, c.result);
+    }
+    EXPECT_EQ(LastOpenAttempts(), 501);
+    EXPECT_EQ(LastOpenError(), OpenError::kDenied);
+    KillChild(holder_);
+    WaitChild(holder_);
+    PlatformDelete(dir_ + "ready");
+    CloseKeptFile(&kept);
+  }
 }
 
 TEST_F(SharingAcrossProcessesTest, KeptFileIsTakenOnceTheHolderLetsGo) {
@@ -335,18 +355,6 @@ TEST(KeptFileTest, PeekReadsThroughTheKeptHandleOrLeavesTheOpenToTheCaller) {
   EXPECT_LT(kept.handle, 1) << "the old file's handle is closed";
   CloseKeptFile(&kept);
   PlatformRemoveTree(dir);
-}
-
-TEST_F(SharingAcrossProcessesTest, PeekOfAKeptFileGivesUpAfter501AttemptsWhileAnotherHoldsIt) {
-  KeptFile kept;
-  ASSERT_GE(TakeKeptFile(&kept, dir_ + "held.dat", ShareExtra::kExisting), 1);
-  ReleaseKeptFile(&kept);
-  Hold("all", 20000);
-  SetRetryDelayForTesting(1);
-  EXPECT_EQ(PeekKeptFile(&kept, dir_ + "held.dat"), kKeptFileLocked);
-  EXPECT_EQ(LastOpenAttempts(), 501);
-  KillChild(holder_);
-  CloseKeptFile(&kept);
 }
 
 // Whether another process can take the file deny-all right now (it tries
