@@ -128,13 +128,18 @@ KeptLock LockKeptHandle(KeptFile* file, const std::string& path, Sharing sharing
   return KeptLock::kStale;
 }
 
+// Starts a use or a read of a kept file: nothing is known of it yet, and a
+// message that runs long does not keep the batch's other files locked.
+void StartKeptUse(KeptFile* file) {
+  file->continued = false;
+  file->taken_valid = false;
+  if (BatchOver()) ReleaseHeldFiles();
+}
+
 }  // namespace
 
 int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra) {
-  file->continued = false;
-  file->taken_valid = false;
-  // A message that runs long does not keep the batch's other files locked.
-  if (BatchOver()) ReleaseHeldFiles();
+  StartKeptUse(file);
   if (file->handle >= 1 && file->path == path) {
     if (file->locked) {  // in use, or held over from the use before
       file->continued = true;
@@ -166,9 +171,7 @@ int TakeKeptFile(KeptFile* file, const std::string& path, ShareExtra extra) {
 }
 
 int PeekKeptFile(KeptFile* file, const std::string& path) {
-  file->continued = false;
-  file->taken_valid = false;
-  if (BatchOver()) ReleaseHeldFiles();
+  StartKeptUse(file);
   if (file->handle < 1 || file->path != path) return -1;
   if (file->locked) {  // held over from this process's last use
     file->continued = true;
