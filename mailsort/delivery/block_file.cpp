@@ -11,41 +11,6 @@
 
 namespace {
 
-// Reads the table at start. False when the file does not hold all of it,
-// that is when it ends before start + 4096.
-bool ReadTable(BlockFile* file, int64_t start) {
-  uint8_t bytes[kTableSize];
-  if (PlatformReadAt(file->handle, start, bytes, kTableSize) != kTableSize) return false;
-  for (uint32_t i = 0; i < kBlocksPerSection; ++i) file->table[i] = GetU16(bytes + 2 * i);
-  file->on_disk = file->table;
-  return true;
-}
-
-// Writes the entries from..to-1 of the table at start. A file that ends
-// before start grows with zeros up to it. False unless all were written.
-bool WriteTable(BlockFile* file, int64_t start, uint32_t from = 0,
-                uint32_t to = kBlocksPerSection) {
-  uint8_t bytes[kTableSize];
-  for (uint32_t i = from; i < to; ++i) PutU16(bytes + 2 * (i - from), file->table[i]);
-  const int64_t size = 2 * static_cast<int64_t>(to - from);
-  if (PlatformWriteAt(file->handle, start + 2 * from, bytes, size) != size) return false;
-  std::copy(file->table.begin() + from, file->table.begin() + to, file->on_disk.begin() + from);
-  return true;
-}
-
-// Keeps the loaded table as the file holds it, for the next open in a batch.
-void KeepTable(BlockFile* file) {
-  if (file->known == nullptr) return;
-  file->known->table_section = file->loaded;
-  file->known->table = file->on_disk;
-}
-
-// What the process knows of each block file, by area, for the run.
-std::map<std::string, SectionKnowledge>& Knowledge() {
-  static std::map<std::string, SectionKnowledge> knowledge;
-  return knowledge;
-}
-
 // Entries are looked at four at a time: a word of four u16 entries has its
 // high lane bits set where an entry is zero (exact, no false lanes).
 uint64_t ZeroLanes(const uint16_t* four) {
@@ -65,12 +30,72 @@ uint16_t FreeCount(const BlockFile& file) {
   return static_cast<uint16_t>(count - (file.table[0] == 0));  // entry 0 is never a block
 }
 
+// Reads section k's table. False when the file does not hold all of it,
+// that is when it ends before the table's end. A table just as this process
+// kept it last keeps its first_free and free count; any other is counted
+// and searched from block 1.
+bool ReadTable(BlockFile* file, uint32_t k) {
+  uint8_t bytes[kTableSize];
+  if (PlatformReadAt(file->handle, static_cast<int64_t>(k) * kSectionSize, bytes, kTableSize) !=
+      kTableSize) {
+    return false;
+  }
+  for (uint32_t i = 0; i < kBlocksPerSection; ++i) file->table[i] = GetU16(bytes + 2 * i);
+  file->on_disk = file->table;
+  const SectionKnowledge* known = file->known;
+  if (known != nullptr && known->table_section == static_cast<int>(k) &&
+      known->table == file->table) {
+    file->first_free = known->table_first_free;
+    file->free_count = known->table_free;
+  } else {
+    file->first_free = 1;
+    file->free_count = FreeCount(*file);
+  }
+  return true;
+}
+
+// A zeroed table in memory (all its blocks free).
+void ZeroTable(BlockFile* file) {
+  file->table.fill(0);
+  file->first_free = 1;
+  file->free_count = kBlocksPerSection - 1;  // entry 0 is never a block
+}
+
+// Writes the entries from..to-1 of the table at start. A file that ends
+// before start grows with zeros up to it. False unless all were written.
+bool WriteTable(BlockFile* file, int64_t start, uint32_t from = 0,
+                uint32_t to = kBlocksPerSection) {
+  uint8_t bytes[kTableSize];
+  for (uint32_t i = from; i < to; ++i) PutU16(bytes + 2 * (i - from), file->table[i]);
+  const int64_t size = 2 * static_cast<int64_t>(to - from);
+  if (PlatformWriteAt(file->handle, start + 2 * from, bytes, size) != size) return false;
+  std::copy(file->table.begin() + from, file->table.begin() + to, file->on_disk.begin() + from);
+  return true;
+}
+
+// Keeps the loaded table as the file holds it: the next open in a batch
+// takes it from memory, and a table read again that is still the same keeps
+// what is known of it.
+void KeepTable(BlockFile* file) {
+  if (file->known == nullptr) return;
+  file->known->table_section = file->loaded;
+  file->known->table = file->on_disk;
+  file->known->table_first_free = file->first_free;
+  file->known->table_free = file->free_count;
+}
+
+// What the process knows of each block file, by area, for the run.
+std::map<std::string, SectionKnowledge>& Knowledge() {
+  static std::map<std::string, SectionKnowledge> knowledge;
+  return knowledge;
+}
+
 // Section k's table was just read from the file: the first table met past
 // the known ones adds to them; one whose free count differs from the known
 // one shows that the file changed unnoticed, and all is forgotten.
 void NoteTableRead(BlockFile* file, uint32_t k) {
   std::vector<uint16_t>& counts = file->known->free_counts;
-  const uint16_t count = FreeCount(*file);
+  const uint16_t count = file->free_count;
   if (k < counts.size() && counts[k] != count) {
     counts.clear();
     file->known_was_stale = true;
@@ -86,7 +111,12 @@ std::string BlockFilePath(const std::string& area) {
 }
 
 bool OpenBlockFile(const std::string& area, BlockFile* file) {
-  *file = BlockFile{};
+  file->handle = -1;
+  file->loaded = -1;
+  file->first_free = 1;
+  file->known = nullptr;
+  file->continued = false;
+  file->known_was_stale = false;
   const std::string path = BlockFilePath(area);
   SectionKnowledge* known = &Knowledge()[area];
   if (known->kept.path != path) {  // another board's file of that area
@@ -101,14 +131,13 @@ bool OpenBlockFile(const std::string& area, BlockFile* file) {
   }
   file->known = known;
   file->continued = known->kept.continued;
-  if (!file->continued) known->table_section = -1;
   const bool unchanged = file->continued || (known->kept.released_valid && known->kept.taken_valid &&
                                               known->kept.taken == known->kept.released);
   known->kept.released_valid = false;  // until the lock is let go again
   if (unchanged) return true;
   file->known->free_counts.clear();
   if (!ReadTable(file, 0)) {  // shorter than one table: a new block file
-    file->table.fill(0);
+    ZeroTable(file);
     if (!WriteTable(file, 0) || !PlatformTruncate(file->handle, kNewBlockFileSize)) {
       CloseBlockFile(file);
       return false;
@@ -172,11 +201,13 @@ bool LoadSection(BlockFile* file, uint32_t k) {
   if (file->continued && file->known->table_section == static_cast<int>(k)) {
     file->table = file->known->table;
     file->on_disk = file->table;
+    file->first_free = file->known->table_first_free;
+    file->free_count = file->known->table_free;
     file->loaded = static_cast<int>(k);
     return true;
   }
-  if (!ReadTable(file, start)) {
-    file->table.fill(0);
+  if (!ReadTable(file, k)) {
+    ZeroTable(file);
     if (!WriteTable(file, start)) {
       file->loaded = -1;
       return false;
@@ -191,27 +222,26 @@ bool LoadSection(BlockFile* file, uint32_t k) {
 bool SaveSection(BlockFile* file) {
   if (file->loaded < 0) return false;
   // Only the entries that changed since the table was read are written.
-  const auto same_four = [&](uint32_t i) {
-    uint64_t a;
-    uint64_t b;
-    std::memcpy(&a, &file->table[i], sizeof a);
-    std::memcpy(&b, &file->on_disk[i], sizeof b);
-    return a == b;
+  constexpr uint32_t kRun = 16;  // entries compared at a time
+  const auto same_run = [&](uint32_t i) {
+    return std::memcmp(&file->table[i], &file->on_disk[i], kRun * sizeof(uint16_t)) == 0;
   };
   uint32_t from = 0;
   uint32_t to = kBlocksPerSection;
-  while (from < to && same_four(from)) from += 4;
-  while (to > from && same_four(to - 4)) to -= 4;
+  while (from < to && same_run(from)) from += kRun;
+  while (to > from && same_run(to - kRun)) to -= kRun;
   while (from < to && file->table[from] == file->on_disk[from]) ++from;
   while (to > from && file->table[to - 1] == file->on_disk[to - 1]) --to;
   // The section's free count moves by what changed in from..to.
   int32_t freed = 0;
   for (uint32_t i = from; i < to; ++i) {
     freed += (file->table[i] == 0) - (file->on_disk[i] == 0);
+    if (file->table[i] == 0 && i != 0 && i < file->first_free) file->first_free = i;
   }
   const bool written =
       from == to || WriteTable(file, static_cast<int64_t>(file->loaded) * kSectionSize, from, to);
   if (written) {
+    file->free_count = static_cast<uint16_t>(file->free_count + freed);
     KeepTable(file);
   } else if (file->known != nullptr) {
     file->known->table_section = -1;
@@ -224,7 +254,7 @@ bool SaveSection(BlockFile* file) {
     } else if (k < counts.size()) {
       counts[k] = static_cast<uint16_t>(counts[k] + freed);
     } else if (k == counts.size()) {
-      counts.push_back(FreeCount(*file));
+      counts.push_back(file->free_count);
     }
   }
   return written;

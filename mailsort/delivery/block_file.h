@@ -56,14 +56,23 @@ struct SectionKnowledge {
   KeptFile kept;
   std::vector<uint16_t> free_counts;  // free blocks of sections 0..size-1
   int table_section = -1;             // the section of table, -1: none
-  std::array<uint16_t, kBlocksPerSection> table{};  // as the file holds it
+  std::array<uint16_t, kBlocksPerSection> table{};  // as the file held it last
+  uint32_t table_first_free = 1;      // first_free of table (see BlockFile)
+  uint16_t table_free = 0;            // free blocks of table
 };
 
+// The tables are filled when a section is loaded, not before: an open that
+// finds the file as it left it loads none, and zeroing 8 KB for every text
+// stored would cost more than the rest of the bookkeeping.
 struct BlockFile {
   int handle = -1;
   int loaded = -1;     // section whose table is in memory
-  std::array<uint16_t, kBlocksPerSection> table{};
-  std::array<uint16_t, kBlocksPerSection> on_disk{};  // the loaded table as read
+  // Entries 1..first_free-1 of table are all in use: the search for free
+  // blocks starts at first_free.
+  uint32_t first_free = 1;
+  uint16_t free_count = 0;  // free blocks of on_disk
+  std::array<uint16_t, kBlocksPerSection> table;
+  std::array<uint16_t, kBlocksPerSection> on_disk;  // the loaded table as read
   SectionKnowledge* known = nullptr;  // this file's, kept for the run
   bool continued = false;        // the lock was held since the last open
   bool known_was_stale = false;  // a table read disagreed with what was known

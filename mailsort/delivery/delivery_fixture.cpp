@@ -22,6 +22,7 @@ using testing_support::ReadWholeFile;
 using testing_support::WriteWholeFile;
 
 void DeliveryTest::TearDown() {
+  SetLockBatchMilliseconds(0);
   ResetMessagesLeftForNextRun();
   CloseBoardFiles();
   ReleaseNameIndex();

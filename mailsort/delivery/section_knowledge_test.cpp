@@ -33,9 +33,10 @@ class SectionKnowledgeTest : public DeliveryTest {
   }
 
   // Another program marks entries of section k in use (0xFFFF) and fills
-  // their blocks with 'X', through its own handle.
+  // their blocks with 'X', through its own deny-all handle (a lock this
+  // process holds over in a batch is let go for it).
   void TakeBlocks(const std::string& area, uint32_t k, const std::vector<uint16_t>& blocks) const {
-    const int handle = OpenShared(PathOf(area), Access::kReadWrite);
+    const int handle = ShareOpen(PathOf(area), ShareExtra::kExisting);
     ASSERT_GE(handle, 1);
     const uint8_t in_use[2] = {0xFF, 0xFF};
     const std::string filler(kBlockSize, 'X');
@@ -68,46 +69,53 @@ class SectionKnowledgeTest : public DeliveryTest {
   }
 };
 
+// With lock batches the table and its first free entry come from memory
+// between stores; without, the table is read again at every store.
 TEST_F(SectionKnowledgeTest, StoresAndDeletesMatchTheUncachedPathOnRandomRuns) {
-  std::mt19937 random(5150);
-  for (int run = 0; run < 4; ++run) {
-    const std::string initial = RandomBlockFile(&random);
-    WriteWholeFile(PathOf("KNOWN"), initial);
-    WriteWholeFile(PathOf("PLAIN"), initial);
-    ForgetBlockFile("KNOWN");
-    std::vector<TextLocator> live;
-    for (int op = 0; op < 150; ++op) {
-      const uint32_t kind = random() % 10;
-      if (kind < 6) {
-        std::string text(1 + (random() % 4 == 0 ? random() % 60000 : random() % 3000), '\0');
-        for (char& c : text) c = static_cast<char>('a' + random() % 26);
-        const Stored known = Store("KNOWN", text);
-        ForgetBlockFile("PLAIN");
-        const Stored plain = Store("PLAIN", text);
-        ASSERT_EQ(known.ok, plain.ok) << "run " << run << " op " << op;
-        ASSERT_EQ(known.locator.text_ref, plain.locator.text_ref) << "run " << run << " op " << op;
-        if (known.ok && known.locator.text_ref != 0) live.push_back(known.locator);
-      } else if (kind < 8 && !live.empty()) {
-        const size_t pick = random() % live.size();
-        DeleteText(live[pick], "KNOWN");
-        ForgetBlockFile("PLAIN");
-        DeleteText(live[pick], "PLAIN");
-        live.erase(live.begin() + static_cast<std::ptrdiff_t>(pick));
-      } else {
-        // Another program takes blocks in one of the sections.
-        const uint32_t sections =
-            static_cast<uint32_t>(ReadWholeFile(PathOf("PLAIN")).size() / kSectionSize + 1);
-        const uint32_t k = random() % sections;
-        std::vector<uint16_t> blocks;
-        for (uint32_t n = random() % 300; n > 0; --n) {
-          blocks.push_back(static_cast<uint16_t>(1 + random() % (kBlocksPerSection - 1)));
+  for (const int batch_ms : {0, 1000}) {
+    SCOPED_TRACE(batch_ms);
+    SetLockBatchMilliseconds(batch_ms);
+    std::mt19937 random(5150);
+    for (int run = 0; run < 4; ++run) {
+      const std::string initial = RandomBlockFile(&random);
+      WriteWholeFile(PathOf("KNOWN"), initial);
+      WriteWholeFile(PathOf("PLAIN"), initial);
+      ForgetBlockFile("KNOWN");
+      std::vector<TextLocator> live;
+      for (int op = 0; op < 150; ++op) {
+        const uint32_t kind = random() % 10;
+        if (kind < 6) {
+          std::string text(1 + (random() % 4 == 0 ? random() % 60000 : random() % 3000), '\0');
+          for (char& c : text) c = static_cast<char>('a' + random() % 26);
+          const Stored known = Store("KNOWN", text);
+          ForgetBlockFile("PLAIN");
+          const Stored plain = Store("PLAIN", text);
+          ASSERT_EQ(known.ok, plain.ok) << "run " << run << " op " << op;
+          ASSERT_EQ(known.locator.text_ref, plain.locator.text_ref)
+              << "run " << run << " op " << op;
+          if (known.ok && known.locator.text_ref != 0) live.push_back(known.locator);
+        } else if (kind < 8 && !live.empty()) {
+          const size_t pick = random() % live.size();
+          DeleteText(live[pick], "KNOWN");
+          ForgetBlockFile("PLAIN");
+          DeleteText(live[pick], "PLAIN");
+          live.erase(live.begin() + static_cast<std::ptrdiff_t>(pick));
+        } else {
+          // Another program takes blocks in one of the sections.
+          const uint32_t sections =
+              static_cast<uint32_t>(ReadWholeFile(PathOf("PLAIN")).size() / kSectionSize + 1);
+          const uint32_t k = random() % sections;
+          std::vector<uint16_t> blocks;
+          for (uint32_t n = random() % 300; n > 0; --n) {
+            blocks.push_back(static_cast<uint16_t>(1 + random() % (kBlocksPerSection - 1)));
+          }
+          TakeBlocks("KNOWN", k, blocks);
+          TakeBlocks("PLAIN", k, blocks);
         }
-        TakeBlocks("KNOWN", k, blocks);
-        TakeBlocks("PLAIN", k, blocks);
-      }
-      if (op % 10 == 9) {
-        ASSERT_TRUE(ReadWholeFile(PathOf("KNOWN")) == ReadWholeFile(PathOf("PLAIN")))
-            << "run " << run << " op " << op;
+        if (op % 10 == 9) {
+          ASSERT_TRUE(ReadWholeFile(PathOf("KNOWN")) == ReadWholeFile(PathOf("PLAIN")))
+              << "run " << run << " op " << op;
+        }
       }
     }
   }

@@ -19,7 +19,8 @@ namespace {
 std::vector<uint16_t> CollectFreeBlocks(const BlockFile& file, uint32_t needed) {
   std::vector<uint16_t> blocks;
   blocks.reserve(needed);
-  for (uint32_t i = NextFreeBlock(file, 1); i < kBlocksPerSection && blocks.size() < needed;
+  for (uint32_t i = NextFreeBlock(file, file.first_free);
+       i < kBlocksPerSection && blocks.size() < needed;
        i = NextFreeBlock(file, i + 1)) {
     blocks.push_back(static_cast<uint16_t>(i));
   }
@@ -31,15 +32,19 @@ std::vector<uint16_t> CollectFreeBlocks(const BlockFile& file, uint32_t needed) 
 bool WriteBlocks(BlockFile* file, const std::vector<uint16_t>& blocks, const uint8_t* text,
                  uint32_t length) {
   const uint32_t section = static_cast<uint32_t>(file->loaded);
-  std::vector<uint8_t> run;
+  // One buffer for the run's blocks, kept for the next text; only the part
+  // past the text's end is zeroed.
+  static std::vector<uint8_t> run;
   size_t first = 0;
   while (first < blocks.size()) {
     size_t last = first;
     while (last + 1 < blocks.size() && blocks[last + 1] == blocks[last] + 1) ++last;
     const uint32_t count = static_cast<uint32_t>(last - first + 1);
-    run.assign(static_cast<size_t>(count) * kBlockSize, 0);
+    run.resize(static_cast<size_t>(count) * kBlockSize);
     const uint32_t from = static_cast<uint32_t>(first) * kBlockSize;
-    std::memcpy(run.data(), text + from, std::min<uint32_t>(length - from, run.size()));
+    const size_t from_text = std::min<size_t>(length - from, run.size());
+    std::memcpy(run.data(), text + from, from_text);
+    std::memset(run.data() + from_text, 0, run.size() - from_text);
     const int64_t offset = BlockOffset(section, blocks[first]);
     if (PlatformWriteAt(file->handle, offset, run.data(), run.size()) !=
         static_cast<int64_t>(run.size())) {
@@ -79,6 +84,9 @@ bool StoreInBlockFile(const uint8_t* text, uint32_t length, TextLocator* locator
     for (size_t j = 0; j < blocks.size(); ++j) {
       file.table[blocks[j]] = j + 1 < blocks.size() ? blocks[j + 1] : kLastBlock;
     }
+    // The blocks were the first free ones from first_free on: every entry
+    // up to the last of them is in use now.
+    file.first_free = blocks.back() + 1u;
     if (SaveSection(&file)) {
       locator->text_ref = k * kBlocksPerSection + blocks[0];
       stored = true;
