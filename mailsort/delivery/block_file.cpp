@@ -1,5 +1,6 @@
 #include "mailsort/delivery/block_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -30,6 +31,12 @@ uint16_t FreeCount(const BlockFile& file) {
   return static_cast<uint16_t>(count - (file.table[0] == 0));  // entry 0 is never a block
 }
 
+// No entry of the loaded table set since it was loaded or saved.
+void NothingChanged(BlockFile* file) {
+  file->changed_from = kBlocksPerSection;
+  file->changed_to = 0;
+}
+
 // Reads section k's table. False when the file does not hold all of it,
 // that is when it ends before the table's end. A table just as this process
 // kept it last keeps its first_free and free count; any other is counted
@@ -42,6 +49,7 @@ bool ReadTable(BlockFile* file, uint32_t k) {
   }
   for (uint32_t i = 0; i < kBlocksPerSection; ++i) file->table[i] = GetU16(bytes + 2 * i);
   file->on_disk = file->table;
+  NothingChanged(file);
   const SectionKnowledge* known = file->known;
   if (known != nullptr && known->table_section == static_cast<int>(k) &&
       known->table == file->table) {
@@ -57,6 +65,7 @@ bool ReadTable(BlockFile* file, uint32_t k) {
 // A zeroed table in memory (all its blocks free).
 void ZeroTable(BlockFile* file) {
   file->table.fill(0);
+  NothingChanged(file);
   file->first_free = 1;
   file->free_count = kBlocksPerSection - 1;  // entry 0 is never a block
 }
@@ -203,6 +212,7 @@ bool LoadSection(BlockFile* file, uint32_t k) {
     file->on_disk = file->table;
     file->first_free = file->known->table_first_free;
     file->free_count = file->known->table_free;
+    NothingChanged(file);
     file->loaded = static_cast<int>(k);
     return true;
   }
@@ -221,15 +231,10 @@ bool LoadSection(BlockFile* file, uint32_t k) {
 
 bool SaveSection(BlockFile* file) {
   if (file->loaded < 0) return false;
-  // Only the entries that changed since the table was read are written.
-  constexpr uint32_t kRun = 16;  // entries compared at a time
-  const auto same_run = [&](uint32_t i) {
-    return std::memcmp(&file->table[i], &file->on_disk[i], kRun * sizeof(uint16_t)) == 0;
-  };
-  uint32_t from = 0;
-  uint32_t to = kBlocksPerSection;
-  while (from < to && same_run(from)) from += kRun;
-  while (to > from && same_run(to - kRun)) to -= kRun;
+  // Only the entries that changed since the table was read are written:
+  // those set, less any set back to what the file holds at either end.
+  uint32_t from = file->changed_from;
+  uint32_t to = std::max(file->changed_from, file->changed_to);
   while (from < to && file->table[from] == file->on_disk[from]) ++from;
   while (to > from && file->table[to - 1] == file->on_disk[to - 1]) --to;
   // The section's free count moves by what changed in from..to.
@@ -242,6 +247,7 @@ bool SaveSection(BlockFile* file) {
       from == to || WriteTable(file, static_cast<int64_t>(file->loaded) * kSectionSize, from, to);
   if (written) {
     file->free_count = static_cast<uint16_t>(file->free_count + freed);
+    NothingChanged(file);
     KeepTable(file);
   } else if (file->known != nullptr) {
     file->known->table_section = -1;

@@ -71,6 +71,10 @@ struct BlockFile {
   // blocks starts at first_free.
   uint32_t first_free = 1;
   uint16_t free_count = 0;  // free blocks of on_disk
+  // Entries set (through SetEntry) since the table was loaded or saved lie
+  // in changed_from..changed_to-1.
+  uint32_t changed_from = kBlocksPerSection;
+  uint32_t changed_to = 0;
   std::array<uint16_t, kBlocksPerSection> table;
   std::array<uint16_t, kBlocksPerSection> on_disk;  // the loaded table as read
   SectionKnowledge* known = nullptr;  // this file's, kept for the run
@@ -115,8 +119,16 @@ void TrustBlockFileForTesting(const std::string& area);
 // written (a full disk); no section is loaded then. A table whose free count
 // differs from the one known drops the knowledge and sets known_was_stale.
 bool LoadSection(BlockFile* file, uint32_t k);
-// Writes the loaded table back at its section's start; false unless it was
-// written whole (the knowledge of the file is dropped then).
+// Sets entry i of the loaded table (in memory; SaveSection writes it).
+inline void SetEntry(BlockFile* file, uint32_t i, uint16_t value) {
+  file->table[i] = value;
+  if (i < file->changed_from) file->changed_from = i;
+  if (i + 1 > file->changed_to) file->changed_to = i + 1;
+}
+
+// Writes the entries of the loaded table set since it was loaded back at
+// its section's start (those that differ from the file's); false unless
+// they were written whole (the knowledge of the file is dropped then).
 bool SaveSection(BlockFile* file);
 
 // Byte offset of block i of section k.

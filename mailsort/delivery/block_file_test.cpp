@@ -31,7 +31,7 @@ TEST_F(BlockFileTest, ExistingTableIsReadAndLaterSectionsAreMadeOnDemand) {
   EXPECT_EQ(file.table[5], 0xFFFF);
   LoadSection(&file, 2);
   EXPECT_EQ(file.table[5], 0);
-  file.table[7] = 0xFFFF;
+  SetEntry(&file, 7, 0xFFFF);
   SaveSection(&file);
   LoadSection(&file, 0);
   EXPECT_EQ(file.table[5], 0xFFFF);

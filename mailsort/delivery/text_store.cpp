@@ -82,7 +82,7 @@ bool StoreInBlockFile(const uint8_t* text, uint32_t length, TextLocator* locator
     if (blocks.size() < needed) continue;
     if (!WriteBlocks(&file, blocks, text, length)) break;
     for (size_t j = 0; j < blocks.size(); ++j) {
-      file.table[blocks[j]] = j + 1 < blocks.size() ? blocks[j + 1] : kLastBlock;
+      SetEntry(&file, blocks[j], j + 1 < blocks.size() ? blocks[j + 1] : kLastBlock);
     }
     // The blocks were the first free ones from first_free on: every entry
     // up to the last of them is in use now.
@@ -179,7 +179,7 @@ void DeleteText(const TextLocator& locator, const std::string& area) {
   // A chain that loops ends where it meets a block it has already freed.
   while (block > 0 && block < kBlocksPerSection) {
     const uint32_t next = file.table[block];
-    file.table[block] = 0;
+    SetEntry(&file, block, 0);
     block = next;
   }
   SaveSection(&file);
