@@ -135,6 +135,15 @@ std::string NetworksTableName(const std::string& directory);
 std::string StatusRecordName(const std::string& directory);
 std::string AnalyzerStatusRecordName(const std::string& directory);
 std::string SubBoardsName(const std::string& directory);
+// A name made from a directory by make, kept for the next call with the
+// same directory: names asked for at every message are not made every time.
+struct KeptName {
+  std::string directory;
+  std::string name;
+};
+const std::string& NameIn(KeptName* kept, const std::string& directory,
+                          std::string (*make)(const std::string&));
+
 std::string UserListName(const std::string& directory);
 std::string NameIndexName(const std::string& directory);
 std::string EmailIndexName(const std::string& directory);

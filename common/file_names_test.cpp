@@ -91,4 +91,12 @@ TEST(FileNamesTest, AnEmptyDirectoryGivesTheBareName) {
   EXPECT_EQ(ConnectionListHexPartName("", 5), "CONNECT.A05");
 }
 
+TEST(KeptNameTest, MadeAgainOnlyWhenTheDirectoryChanges) {
+  KeptName kept;
+  const std::string& first = NameIn(&kept, "/bbs/data/", UserListName);
+  EXPECT_EQ(first, "/bbs/data/USER.LST");
+  EXPECT_EQ(&NameIn(&kept, "/bbs/data/", UserListName), &first) << "the same name, not made again";
+  EXPECT_EQ(NameIn(&kept, "/other/", UserListName), "/other/USER.LST");
+}
+
 }  // namespace

@@ -219,13 +219,13 @@ DispatchResult DeliverMailNamed(uint16_t user, const NetMessageHeader& header,
     return NotNow(arrived, Format("waiting mail of user #%u not counted in %s", user,
                                   UsersPath().c_str()));
   }
-  const std::string status_path = StatusRecordName(run.data_directory);
   if (!CountInStatus(counter)) {
     TakeBackCounts(arrived, user, -1);
     DeleteText(record.locator, kEmailArea);
-    return NotNow(arrived, "mail not counted in " + status_path);
+    return NotNow(arrived, "mail not counted in " + StatusRecordName(run.data_directory));
   }
-  const std::string index_path = EmailIndexName(run.data_directory);
+  static KeptName kept_index_path;
+  const std::string& index_path = NameIn(&kept_index_path, run.data_directory, EmailIndexName);
   const HeaderBytes bytes = EncodeHeaderRecord(record);
   const IndexWrite written = AppendToIndex(&g_email_index, index_path, bytes.data(),
                                          kHeaderRecordSize, 87);

@@ -23,7 +23,10 @@ UserRead g_user_read = UserRead::kRead;
 bool g_names_loaded = false;
 std::vector<uint8_t> g_names;  // whole entries only
 
-std::string UsersPath() { return UserListName(CurrentRun().data_directory); }
+const std::string& UsersPath() {
+  static KeptName kept;
+  return NameIn(&kept, CurrentRun().data_directory, UserListName);
+}
 
 // Takes USER.LST (kept open through the run, locked deny-all for each use)
 // unless it is taken. On failure, kMissing when the file does not exist,
