@@ -1,5 +1,6 @@
 #include "common/testing/installation.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/byte_order.h"
@@ -30,6 +31,20 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
   const int handle = PlatformOpen(path, request, &error);
   if (handle < 1) return;
   PlatformWrite(handle, bytes.data(), bytes.size());
+  PlatformClose(handle);
+}
+
+void WriteFileInPieces(const std::string& path, const std::string& bytes, size_t piece) {
+  OpenRequest request;
+  request.access = Access::kReadWrite;
+  request.create = true;
+  request.truncate = true;
+  OpenError error;
+  const int handle = PlatformOpen(path, request, &error);
+  if (handle < 1) return;
+  for (size_t at = 0; at < bytes.size(); at += piece) {
+    PlatformWrite(handle, bytes.data() + at, std::min(piece, bytes.size() - at));
+  }
   PlatformClose(handle);
 }
 
@@ -159,7 +174,7 @@ void Installation::WriteStatus() const {
 }
 
 void Installation::WriteUsers(int count) const {
-  WriteWholeFile(UserListName(data_dir),
+  WriteFileInPieces(UserListName(data_dir),
                  std::string(static_cast<size_t>(count) * user_record_length, '\0'));
 }
 

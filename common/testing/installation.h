@@ -19,6 +19,10 @@ namespace testing_support {
 
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
+// The same in writes of at most piece bytes, as the board's programs write
+// their files (a file written in one large write sits in the page cache in
+// large folios, which makes every later small write into it slower).
+void WriteFileInPieces(const std::string& path, const std::string& bytes, size_t piece = 61440);
 bool PathExists(const std::string& path);
 
 // One message of a packet file.

@@ -1,7 +1,7 @@
 // delivery_bench: builds a board of 1,000 users and a LOCAL.NET of e-mails of
 // about 1.8 KB, runs a delivery program on it and reports the rate.
 //
-//   delivery_bench [count] [--mailsort[=PATH]] [--bbs] [--keep]
+//   delivery_bench [count] [--mailsort[=PATH]] [--bbs] [--keep] [--one-write]
 //
 // By default it runs delivery_tool with --timing, which prints the time per
 // message in each tenth of the run and the process's I/O counters. With
@@ -15,6 +15,12 @@
 // and EMAIL.DAT every 100 ms, each open retried every 100 ms, and reports
 // how long its accesses waited.
 // --keep leaves the board in place.
+// LOCAL.NET and USER.LST are written in pieces of 61,440 bytes, the way this
+// system's own programs write their files; --one-write writes each with a
+// single write() instead. The difference is the kernel's: a file written in
+// one large piece sits in the page cache in large folios, and every small
+// write into one (the processed mark of each message, the user record) then
+// costs several times as much.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +117,7 @@ int main(int argc, char** argv) {
   bool mailsort = false;
   bool keep = false;
   bool bbs = false;
+  bool one_write = false;
   std::string mailsort_path = testing_support::BinaryPath("mailsort");
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -121,6 +128,8 @@ int main(int argc, char** argv) {
       mailsort_path = arg.substr(11);
     } else if (arg == "--keep") {
       keep = true;
+    } else if (arg == "--one-write") {
+      one_write = true;
     } else if (arg == "--bbs") {
       bbs = true;
     } else {
@@ -139,7 +148,13 @@ int main(int argc, char** argv) {
     bytes += messages.back().body.size();
   }
   const std::string packet = InboundPacketName(board.NetDir(0));
-  testing_support::WriteWholeFile(packet, BuildPacket(messages));
+  if (one_write) {
+    testing_support::WriteWholeFile(packet, BuildPacket(messages));
+    const std::string users = UserListName(board.data_dir);
+    testing_support::WriteWholeFile(users, testing_support::ReadWholeFile(users));
+  } else {
+    testing_support::WriteFileInPieces(packet, BuildPacket(messages));
+  }
   ConsoleWrite(Format("%d e-mails, %.0f bytes each on average, to %d users\n", count,
                       static_cast<double>(bytes) / count, kUsers));
 
