@@ -1,5 +1,7 @@
 #include "mailsort/dispatcher.h"
 
+#include <charconv>
+
 #include "common/byte_order.h"
 #include "common/log_console.h"
 #include "common/run_values.h"
@@ -64,12 +66,32 @@ std::string ShortMessageText(const std::string& body) {
   return text;
 }
 
+std::string AnalyzingLine(uint32_t done, uint32_t total, uint32_t main_type, uint32_t minor_type) {
+  // Written for every message: put together from its numbers, not formatted.
+  std::string line;
+  line.reserve(80);
+  const auto number = [&line](uint32_t n) {
+    char digits[10];
+    line.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+  };
+  line += "  Analyzing #";
+  number(done);
+  line += '/';
+  number(total);
+  line += ",  Type=";
+  number(main_type);
+  line += '/';
+  number(minor_type);
+  line += "          \r";
+  return line;
+}
+
 DispatchResult Dispatch(DispatchState* state, NetMessageHeader* h, std::string* body) {
   if (h->main_type == kProcessedType) return DispatchResult::kDone;
   ++state->messages_done;
   if (h->method != 0 && !DecodeBody(h, body)) return DispatchResult::kRefused;
-  ConsoleWrite(Format("  Analyzing #%u/%u,  Type=%u/%u          \r", state->messages_done,
-                      state->messages_total, h->main_type, h->minor_type));
+  ConsoleWrite(AnalyzingLine(state->messages_done, state->messages_total, h->main_type,
+                            h->minor_type));
   if (h->main_type == 2 && IsBlockedSender(state->tracker, h->from_user, h->from_system)) {
     return Refuse(*h, kTooMuchMail);
   }

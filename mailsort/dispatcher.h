@@ -28,4 +28,8 @@ DispatchResult Dispatch(DispatchState* state, NetMessageHeader* header, std::str
 // the body, at most 80 characters.
 std::string ShortMessageText(const std::string& body);
 
+// The console's progress line for a message: "  Analyzing #done/total,
+// Type=main/minor" and the blanks and CR that let the next one overwrite it.
+std::string AnalyzingLine(uint32_t done, uint32_t total, uint32_t main_type, uint32_t minor_type);
+
 #endif  // NETMAIL_MAILSORT_DISPATCHER_H_

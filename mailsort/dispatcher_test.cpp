@@ -1,6 +1,7 @@
 #include "mailsort/dispatcher.h"
 
 #include "common/byte_order.h"
+#include "common/log_console.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/frame_test_support.h"
 
@@ -13,6 +14,15 @@ TEST(ShortMessageTextTest, EndsAtNulAndAt80) {
 }
 
 class DispatchTest : public FrameTest {};
+
+TEST(AnalyzingLineTest, SameTextAsTheFormat) {
+  const uint32_t values[][4] = {{0, 0, 0, 0}, {1, 3, 2, 0}, {99, 100, 26, 7},
+                                {123456, 4294967295u, 65535, 65535}};
+  for (const auto& v : values) {
+    EXPECT_EQ(AnalyzingLine(v[0], v[1], v[2], v[3]),
+              Format("  Analyzing #%u/%u,  Type=%u/%u          \r", v[0], v[1], v[2], v[3]));
+  }
+}
 
 TEST_F(DispatchTest, RoutingByType) {
   using R = DispatchResult;
