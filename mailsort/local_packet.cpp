@@ -145,7 +145,10 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
       if (kept != nullptr) kept->push_back({h_offset, offset - h_offset, header});
       continue;
     }
-    std::string body(header.length, '\0');
+    // One byte more than the body: delivery may end it with a Ctrl-Z.
+    std::string body;
+    body.reserve(static_cast<size_t>(header.length) + 1);
+    body.resize(header.length);
     if (!body.empty()) {
       PacketWindowRead(&window, static_cast<int64_t>(offset), body.data(), body.size());
     }
