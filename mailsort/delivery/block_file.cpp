@@ -55,9 +55,11 @@ bool ReadTable(BlockFile* file, uint32_t k) {
       known->table == file->table) {
     file->first_free = known->table_first_free;
     file->free_count = known->table_free;
+    file->on_disk_is_kept = true;
   } else {
     file->first_free = 1;
     file->free_count = FreeCount(*file);
+    file->on_disk_is_kept = false;
   }
   return true;
 }
@@ -65,6 +67,7 @@ bool ReadTable(BlockFile* file, uint32_t k) {
 // A zeroed table in memory (all its blocks free).
 void ZeroTable(BlockFile* file) {
   file->table.fill(0);
+  file->on_disk_is_kept = false;
   NothingChanged(file);
   file->first_free = 1;
   file->free_count = kBlocksPerSection - 1;  // entry 0 is never a block
@@ -84,13 +87,21 @@ bool WriteTable(BlockFile* file, int64_t start, uint32_t from = 0,
 
 // Keeps the loaded table as the file holds it: the next open in a batch
 // takes it from memory, and a table read again that is still the same keeps
-// what is known of it.
-void KeepTable(BlockFile* file) {
-  if (file->known == nullptr) return;
-  file->known->table_section = file->loaded;
-  file->known->table = file->on_disk;
-  file->known->table_first_free = file->first_free;
-  file->known->table_free = file->free_count;
+// what is known of it. When what was kept is that table but for the entries
+// from..to-1 (just written), only those are copied; a table just read that
+// is the one kept (from == to) is not copied at all.
+void KeepTable(BlockFile* file, uint32_t from, uint32_t to) {
+  SectionKnowledge* known = file->known;
+  if (known == nullptr) return;
+  if (!file->on_disk_is_kept || known->table_section != file->loaded) {
+    from = 0;
+    to = kBlocksPerSection;
+  }
+  known->table_section = file->loaded;
+  std::copy(file->on_disk.begin() + from, file->on_disk.begin() + to, known->table.begin() + from);
+  known->table_first_free = file->first_free;
+  known->table_free = file->free_count;
+  file->on_disk_is_kept = true;
 }
 
 // What the process knows of each block file, by area, for the run.
@@ -123,11 +134,17 @@ bool OpenBlockFile(const std::string& area, BlockFile* file) {
   file->handle = -1;
   file->loaded = -1;
   file->first_free = 1;
+  file->on_disk_is_kept = false;
   file->known = nullptr;
   file->continued = false;
   file->known_was_stale = false;
-  const std::string path = BlockFilePath(area);
   SectionKnowledge* known = &Knowledge()[area];
+  const std::string& directory = CurrentRun().text_directory;
+  if (known->path.empty() || known->text_directory != directory) {
+    known->text_directory = directory;
+    known->path = BlockFilePath(area);
+  }
+  const std::string& path = known->path;
   if (known->kept.path != path) {  // another board's file of that area
     known->kept.released_valid = false;
     known->free_counts.clear();
@@ -154,7 +171,7 @@ bool OpenBlockFile(const std::string& area, BlockFile* file) {
   }
   file->loaded = 0;
   NoteTableRead(file, 0);
-  KeepTable(file);
+  KeepTable(file, 0, 0);
   return true;
 }
 
@@ -212,6 +229,7 @@ bool LoadSection(BlockFile* file, uint32_t k) {
     file->on_disk = file->table;
     file->first_free = file->known->table_first_free;
     file->free_count = file->known->table_free;
+    file->on_disk_is_kept = true;
     NothingChanged(file);
     file->loaded = static_cast<int>(k);
     return true;
@@ -225,7 +243,7 @@ bool LoadSection(BlockFile* file, uint32_t k) {
   }
   file->loaded = static_cast<int>(k);
   if (file->known != nullptr) NoteTableRead(file, k);
-  KeepTable(file);
+  KeepTable(file, 0, 0);
   return true;
 }
 
@@ -248,7 +266,7 @@ bool SaveSection(BlockFile* file) {
   if (written) {
     file->free_count = static_cast<uint16_t>(file->free_count + freed);
     NothingChanged(file);
-    KeepTable(file);
+    KeepTable(file, from, to);
   } else if (file->known != nullptr) {
     file->known->table_section = -1;
   }

@@ -54,6 +54,8 @@ inline constexpr uint16_t kLastBlock = 0xFFFF;
 // table last read or written is taken from memory.
 struct SectionKnowledge {
   KeptFile kept;
+  std::string text_directory;  // the directory path was made for
+  std::string path;            // the file's path in it
   std::vector<uint16_t> free_counts;  // free blocks of sections 0..size-1
   int table_section = -1;             // the section of table, -1: none
   std::array<uint16_t, kBlocksPerSection> table{};  // as the file held it last
@@ -71,6 +73,7 @@ struct BlockFile {
   // blocks starts at first_free.
   uint32_t first_free = 1;
   uint16_t free_count = 0;  // free blocks of on_disk
+  bool on_disk_is_kept = false;  // on_disk is the table its knowledge keeps
   // Entries set (through SetEntry) since the table was loaded or saved lie
   // in changed_from..changed_to-1.
   uint32_t changed_from = kBlocksPerSection;
