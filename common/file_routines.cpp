@@ -67,14 +67,10 @@ int ShareOpen(const std::string& path, ShareExtra extra) {
 namespace {
 
 // The lock batch: its length, when its first lock was held over, and the
-// kept files whose locks are held over now. With batches off, a file used
-// twice in one message stays locked between the two uses (at most
-// kMessageHoldMs) and is let go when the message ends.
+// kept files whose locks are held over now.
 int g_batch_ms = 0;
 int64_t g_batch_start_us = 0;
 std::vector<KeptFile*> g_held;
-bool g_in_message = false;
-constexpr int kMessageHoldMs = 1;
 
 // Lets the lock of a kept file go, noting its identity first when asked.
 void LetGo(KeptFile* file) {
@@ -88,9 +84,8 @@ void LetGo(KeptFile* file) {
 }
 
 bool BatchOver() {
-  const int limit_ms = g_batch_ms > 0 ? g_batch_ms : kMessageHoldMs;
   return !g_held.empty() &&
-         MonotonicMicroseconds() - g_batch_start_us >= int64_t{limit_ms} * 1000;
+         MonotonicMicroseconds() - g_batch_start_us >= int64_t{g_batch_ms} * 1000;
 }
 
 }  // namespace
@@ -211,7 +206,7 @@ void EndPeekKeptFile(KeptFile* file) {
 
 void ReleaseKeptFile(KeptFile* file) {
   if (!file->locked || file->held_over) return;
-  if (g_batch_ms > 0 || g_in_message) {
+  if (g_batch_ms > 0) {
     if (g_held.empty()) g_batch_start_us = MonotonicMicroseconds();
     file->held_over = true;
     if (std::find(g_held.begin(), g_held.end(), file) == g_held.end()) g_held.push_back(file);
@@ -254,14 +249,7 @@ int LockBatchFromEnvironment() {
   return ms <= kMaxLockBatchMs ? ms : kDefaultLockBatchMs;
 }
 
-void StartOfMessageInBatch() { g_in_message = true; }
-
 void EndOfMessageInBatch() {
-  g_in_message = false;
-  if (g_batch_ms == 0) {
-    ReleaseHeldFiles();
-    return;
-  }
   if (!BatchOver()) return;
   ReleaseHeldFiles();
   SleepMilliseconds(std::max(1, g_batch_ms / 10));

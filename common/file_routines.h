@@ -113,8 +113,7 @@ void ReleaseKeptFile(KeptFile* file);
 void CloseKeptFile(KeptFile* file);
 
 // The longest time locks are held over across consecutive messages, in
-// milliseconds; 0 (the default) releases them at the end of every use, or,
-// within a message, at its end.
+// milliseconds; 0 (the default) releases them at the end of every use.
 void SetLockBatchMilliseconds(int milliseconds);
 int LockBatchMilliseconds();
 // The setting as the environment variable VARN_BATCH_MS gives it: a whole
@@ -123,12 +122,7 @@ int LockBatchFromEnvironment();
 inline constexpr int kDefaultLockBatchMs = 10;
 inline constexpr int kMaxLockBatchMs = 1000;
 
-// Called before a message is handled: with batches off, a lock is held over
-// from one use to the next until the message ends (or has held it 1 ms), so
-// that a file used twice in one message is locked once.
-void StartOfMessageInBatch();
-// Called once a message is finished (its processed mark written): with
-// batches off, every lock held over is let go; with batches on, when the
+// Called once a message is finished (its processed mark written): when the
 // batch has lasted its time, every lock held over is let go and the process
 // pauses a tenth of the batch time (at least 1 ms) before the next one.
 void EndOfMessageInBatch();

@@ -414,46 +414,6 @@ TEST_F(SharingAcrossProcessesTest, LockBatchHoldsTheLockUntilItHasLastedItsTime)
   CloseKeptFile(&kept);
 }
 
-// Without batches a file used twice in one message is locked from its first
-// use to the end of the message, or until the message has held it 1 ms;
-// outside a message every use lets go at once.
-TEST_F(SharingAcrossProcessesTest, WithoutBatchesAMessageHoldsItsFilesUntilItEnds) {
-  const std::string path = dir_ + "held.dat";
-  const std::string other_path = dir_ + "other.dat";
-  WriteWholeFile(other_path, "other");
-  SetLockBatchMilliseconds(0);
-  KeptFile kept;
-  KeptFile other;
-  StartOfMessageInBatch();
-  ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
-  ReleaseKeptFile(&kept);
-  EXPECT_TRUE(LockIsHeld(path)) << "held until the message ends";
-  ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
-  EXPECT_TRUE(kept.continued);
-  ReleaseKeptFile(&kept);
-  EndOfMessageInBatch();
-  EXPECT_FALSE(LockIsHeld(path)) << "the end of the message lets go";
-  EXPECT_TRUE(OtherProcessGetsIn(path));
-
-  ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
-  EXPECT_FALSE(kept.continued);
-  ReleaseKeptFile(&kept);
-  EXPECT_FALSE(LockIsHeld(path)) << "outside a message every use lets go";
-
-  StartOfMessageInBatch();
-  ASSERT_GE(TakeKeptFile(&kept, path, ShareExtra::kExisting), 1);
-  ReleaseKeptFile(&kept);
-  SleepMilliseconds(5);
-  ASSERT_GE(TakeKeptFile(&other, other_path, ShareExtra::kExisting), 1);
-  EXPECT_FALSE(LockIsHeld(path)) << "a message that runs long lets go at its next use";
-  ReleaseKeptFile(&other);
-  EXPECT_TRUE(LockIsHeld(other_path));
-  EndOfMessageInBatch();
-  EXPECT_FALSE(LockIsHeld(other_path));
-  CloseKeptFile(&kept);
-  CloseKeptFile(&other);
-}
-
 // A lock this process holds over must not keep its own opens of the file
 // waiting: the open lets the held locks go and succeeds at its first try.
 TEST_F(SharingAcrossProcessesTest, OwnOpenOfAFileHeldInABatchSucceedsAtOnce) {

@@ -157,7 +157,6 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
     // taken back: the next run sends it again.
     NetMessageHeader copy = header;
     StartAppendJournal();
-    StartOfMessageInBatch();
     const DispatchResult result = Dispatch(state, &copy, &body);
     body = std::string();
     if (MarksProcessed(result)) {
@@ -178,7 +177,6 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
       LogLine(Format("! LOCAL.NET cannot be marked: type %u/%u from #%u @%u may be done "
                      "twice\r\n",
                      header.main_type, header.minor_type, header.from_user, header.from_system));
-      EndOfMessageInBatch();
       return SecondPassEnd::kCutShort;
     }
     // Each message is marked before the board files its batch holds may be
