@@ -157,15 +157,30 @@ DispatchResult DeliverMailNamed(uint16_t user, const NetMessageHeader& header,
     ErrorLine(header, kKilled);
     return DispatchResult::kRefused;
   }
+  // The user's record is read and, for a user who can have the mail, the
+  // waiting-mail count raised in the same use of USER.LST: the file is
+  // locked once for both. Each later step that fails takes back what went
+  // before it (the counts, the text), so that the message is left for the
+  // next run without a trace. No index record may point at a text that is
+  // not there, so the index record is written last: a record that may have
+  // stayed in part keeps its text (at worst orphaned).
   const UserRead read = ReadUser(user);
-  CloseUsers();
   // Only a user file that is missing or ends before the record says that
   // the user does not exist; one that cannot be read now says nothing.
-  if (read == UserRead::kUnreadable) return NotNow(arrived, UsersPath() + " cannot be read");
+  if (read == UserRead::kUnreadable) {
+    CloseUsers();
+    return NotNow(arrived, UsersPath() + " cannot be read");
+  }
   if (read == UserRead::kMissing || (UserDeleted() && user != 1)) {
+    CloseUsers();
     if (!ReturnMail(header, *body)) return NotNow(arrived, SpoolNotWritten());
     ErrorLine(header, kUnknownRecipient, refusal_name);
     return DispatchResult::kRefused;
+  }
+  AddWaitingMail(1);
+  if (!WriteUser(user)) {
+    return NotNow(arrived, Format("waiting mail of user #%u not counted in %s", user,
+                                  UsersPath().c_str()));
   }
   if (!body->empty() && body->back() != kCtrlZ) body->push_back(kCtrlZ);
 
@@ -204,21 +219,10 @@ DispatchResult DeliverMailNamed(uint16_t user, const NetMessageHeader& header,
   record.locator.storage_type = 2;
   if (!StoreText(reinterpret_cast<const uint8_t*>(b.data()) + text_start, text_length,
                  &record.locator, kEmailArea)) {
+    TakeBackCounts(arrived, user, -1);
     return NotNow(arrived, "text not stored in " + BlockFilePath(kEmailArea));
   }
-
-  // The counts go in before the index record, which is written last: until
-  // it is there the mail is not delivered, and a step that fails takes back
-  // what went before it (the counts, the text), so that the message is left
-  // for the next run without a trace. No index record may point at a text
-  // that is not there: a record that may have stayed in part keeps its text
-  // (at worst orphaned).
   const uint16_t counter = user == 1 ? kStatusFeedbackCount : kStatusMailCount;
-  if (!CountWaitingMail(user, 1)) {
-    DeleteText(record.locator, kEmailArea);
-    return NotNow(arrived, Format("waiting mail of user #%u not counted in %s", user,
-                                  UsersPath().c_str()));
-  }
   if (!CountInStatus(counter)) {
     TakeBackCounts(arrived, user, -1);
     DeleteText(record.locator, kEmailArea);
