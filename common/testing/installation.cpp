@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "common/byte_order.h"
 #include "common/file_names.h"
@@ -23,15 +24,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
-  OpenRequest request;
-  request.access = Access::kReadWrite;
-  request.create = true;
-  request.truncate = true;
-  OpenError error;
-  const int handle = PlatformOpen(path, request, &error);
-  if (handle < 1) return;
-  PlatformWrite(handle, bytes.data(), bytes.size());
-  PlatformClose(handle);
+  WriteFileInPieces(path, bytes, std::numeric_limits<size_t>::max());
 }
 
 void WriteFileInPieces(const std::string& path, const std::string& bytes, size_t piece) {
