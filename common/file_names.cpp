@@ -110,15 +110,6 @@ std::string NetworksTableName(const std::string& d) { return In(d, "NETWORKS.DAT
 std::string StatusRecordName(const std::string& d) { return In(d, "STATUS.DAT"); }
 std::string AnalyzerStatusRecordName(const std::string& d) { return In(d, "status.dat"); }
 std::string SubBoardsName(const std::string& d) { return In(d, "SUBS.DAT"); }
-const std::string& NameIn(KeptName* kept, const std::string& directory,
-                          std::string (*make)(const std::string&)) {
-  if (kept->name.empty() || kept->directory != directory) {
-    kept->directory = directory;
-    kept->name = make(directory);
-  }
-  return kept->name;
-}
-
 std::string UserListName(const std::string& d) { return In(d, "USER.LST"); }
 std::string NameIndexName(const std::string& d) { return In(d, "NAMES.LST"); }
 std::string EmailIndexName(const std::string& d) { return In(d, "EMAIL.DAT"); }
@@ -127,3 +118,12 @@ std::string BlockFileName(const std::string& d, const std::string& area) {
   return d + area + ".DAT";
 }
 std::string NetworkLogName(const std::string& d) { return In(d, "NETDAT0.LOG"); }
+
+const std::string& NameIn(KeptName* kept, const std::string& directory,
+                          std::string (*make)(const std::string&)) {
+  if (kept->name.empty() || kept->directory != directory) {
+    kept->directory = directory;
+    kept->name = make(directory);
+  }
+  return kept->name;
+}

@@ -135,15 +135,6 @@ std::string NetworksTableName(const std::string& directory);
 std::string StatusRecordName(const std::string& directory);
 std::string AnalyzerStatusRecordName(const std::string& directory);
 std::string SubBoardsName(const std::string& directory);
-// A name made from a directory by make, kept for the next call with the
-// same directory: names asked for at every message are not made every time.
-struct KeptName {
-  std::string directory;
-  std::string name;
-};
-const std::string& NameIn(KeptName* kept, const std::string& directory,
-                          std::string (*make)(const std::string&));
-
 std::string UserListName(const std::string& directory);
 std::string NameIndexName(const std::string& directory);
 std::string EmailIndexName(const std::string& directory);
@@ -152,5 +143,14 @@ std::string NoticeFileName(const std::string& directory);
 std::string BlockFileName(const std::string& directory, const std::string& area);
 // The log: "NETDAT0.LOG".
 std::string NetworkLogName(const std::string& directory);
+
+// A name made from a directory by make, kept for the next call with the
+// same directory: names asked for at every message are not made every time.
+struct KeptName {
+  std::string directory;
+  std::string name;
+};
+const std::string& NameIn(KeptName* kept, const std::string& directory,
+                          std::string (*make)(const std::string&));
 
 #endif  // NETMAIL_COMMON_FILE_NAMES_H_
