@@ -1,100 +1,77 @@
+// The platform calls for files, each handed to the door in use, and the
+// name helpers that need no system call.
 #include "common/platform_files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 
-#include "common/platform_io_loop.h"
+#include "common/os_door.h"
+#include "common/platform_positioned_io.h"
+
+int PlatformOpen(const std::string& path, const OpenRequest& request, OpenError* error) {
+  return Door().Open(path, request, error);
+}
+void PlatformClose(int handle) { Door().Close(handle); }
+int64_t PlatformRead(int handle, void* buffer, size_t count) {
+  return Door().Read(handle, buffer, count);
+}
+int64_t PlatformWrite(int handle, const void* buffer, size_t count) {
+  return Door().Write(handle, buffer, count);
+}
+int64_t PlatformReadAt(int handle, int64_t offset, void* buffer, size_t count) {
+  return Door().ReadAt(handle, offset, buffer, count);
+}
+int64_t PlatformWriteAt(int handle, int64_t offset, const void* buffer, size_t count) {
+  return Door().WriteAt(handle, offset, buffer, count);
+}
+int64_t PlatformSeek(int handle, int64_t offset, int whence) {
+  return Door().Seek(handle, offset, whence);
+}
+int64_t PlatformLength(int handle) { return Door().Length(handle); }
+bool PlatformFlushToDisk(int handle) { return Door().Sync(handle); }
+bool PlatformTruncate(int handle, int64_t length) { return Door().Truncate(handle, length); }
+OpenError PlatformLock(int handle, Sharing sharing) { return Door().Lock(handle, sharing); }
+void PlatformUnlock(int handle) { Door().Unlock(handle); }
+bool PlatformIdentifyOpen(int handle, FileIdentity* identity) {
+  return Door().IdentifyOpen(handle, identity);
+}
+
+std::string ResolveExisting(const std::string& path) { return Door().ResolveExisting(path); }
+bool PlatformFileExists(const std::string& path) { return Door().FileExists(path); }
+bool PlatformDirectoryExists(const std::string& path) { return Door().DirectoryExists(path); }
+bool PlatformIdentifyPath(const std::string& path, FileIdentity* identity) {
+  return Door().IdentifyPath(path, identity);
+}
+bool PlatformDelete(const std::string& path) { return Door().Delete(path); }
+RenameResult PlatformRenameNoReplace(const std::string& from, const std::string& to) {
+  return Door().RenameNoReplace(from, to);
+}
+bool PlatformRenameReplace(const std::string& from, const std::string& to) {
+  return Door().RenameReplace(from, to);
+}
+bool PlatformSyncDirectory(const std::string& path) { return Door().SyncDirectory(path); }
+bool PlatformGetStamp(const std::string& path, FileStamp* stamp) {
+  return Door().GetStamp(path, stamp);
+}
+bool PlatformSetStamp(const std::string& path, const FileStamp& stamp) {
+  return Door().SetStamp(path, stamp);
+}
+bool PlatformCopyStamp(const std::string& from, const std::string& to) {
+  FileStamp stamp;
+  return PlatformGetStamp(from, &stamp) && PlatformSetStamp(to, stamp);
+}
+bool PlatformMakeWritable(const std::string& path) { return Door().MakeWritable(path); }
+std::vector<std::string> PlatformFindFiles(const std::string& directory,
+                                           const std::string& pattern) {
+  return Door().FindFiles(directory, pattern);
+}
+bool PlatformMakeDirectory(const std::string& path) { return Door().MakeDirectory(path); }
+std::string PlatformMakeTempDirectory() { return Door().MakeTempDirectory(); }
+void PlatformRemoveTree(const std::string& path) { Door().RemoveTree(path); }
 
 namespace {
 
 char FoldAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-void SplitPath(const std::string& path, std::string* dir, std::string* name) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    *dir = "";
-    *name = path;
-  } else {
-    *dir = path.substr(0, slash + 1);
-    *name = path.substr(slash + 1);
-  }
-}
-
-bool LstatExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> DirectoryNames(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return names;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Finds the existing spelling of a normalized path, component by component,
-// only where the exact spelling does not exist. Returns "" when nothing fits.
-std::string FindSpelling(const std::string& path) {
-  if (path.empty() || LstatExists(path)) return path;
-  std::string dir, name;
-  SplitPath(path, &dir, &name);
-  if (name.empty()) return "";
-  std::string real_dir = dir;
-  if (!dir.empty() && dir != "/") {
-    const std::string parent = FindSpelling(dir.substr(0, dir.size() - 1));
-    if (parent.empty()) return "";
-    real_dir = parent + "/";
-  }
-  for (const std::string& candidate : DirectoryNames(real_dir)) {
-    if (EqualsIgnoreCase(candidate, name)) return real_dir + candidate;
-  }
-  return "";
-}
-
-OpenError MapOpenErrno(int err) {
-  switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-      return OpenError::kNotFound;
-    case EWOULDBLOCK:
-      return OpenError::kDenied;
-    default:
-      return OpenError::kOther;
-  }
-}
-
-// The spelling to use when creating: an existing case variant wins.
-std::string ResolveForCreate(const std::string& path) {
-  const std::string existing = FindSpelling(path);
-  if (!existing.empty()) return existing;
-  std::string dir, name;
-  SplitPath(path, &dir, &name);
-  if (!dir.empty() && dir != "/") {
-    const std::string real_dir = FindSpelling(dir.substr(0, dir.size() - 1));
-    if (!real_dir.empty()) return real_dir + "/" + name;
-  }
-  return path;
-}
-
-std::string GetTempBase() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
 }
 
 }  // namespace
@@ -135,300 +112,10 @@ std::string NormalizePath(const std::string& path) {
   return out;
 }
 
-std::string ResolveExisting(const std::string& path) {
-  const std::string normal = NormalizePath(path);
-  const std::string found = FindSpelling(normal);
-  return found.empty() ? normal : found;
-}
-
-int PlatformOpen(const std::string& path, const OpenRequest& request,
-                 OpenError* error) {
-  const std::string normal = NormalizePath(path);
-  const bool creates = request.create && DiskFullActive() && FindSpelling(normal).empty();
-  const int fault = TakeFaultTurn(FaultKind::kOpen, creates);
-  if (fault != 0) {
-    *error = MapOpenErrno(fault);
-    return -1;
-  }
-  int flags = O_CLOEXEC;
-  flags |= request.access == Access::kReadWrite ? O_RDWR : O_RDONLY;
-  if (request.append) flags |= O_APPEND;
-  // The exact spelling is tried first: it is what callers nearly always
-  // pass, and it costs one system call. Only when it is missing are the
-  // directories searched for a case variant (or, when creating, for the
-  // spelling to create under).
-  const bool create_new = request.create && request.exclusive;
-  int fd = -1;
-  if (create_new) {
-    // The existing spelling (when there is one) is what O_EXCL then finds.
-    fd = ::open(ResolveForCreate(normal).c_str(), flags | O_CREAT | O_EXCL, 0644);
-    if (fd < 0 && errno == EEXIST) {
-      *error = OpenError::kExists;
-      return -1;
-    }
-  } else {
-    fd = ::open(normal.c_str(), flags, 0644);
-  }
-  if (fd < 0 && !create_new && (errno == ENOENT || errno == ENOTDIR)) {
-    const std::string real =
-        request.create ? ResolveForCreate(normal) : FindSpelling(normal);
-    if (!real.empty()) {
-      fd = ::open(real.c_str(), request.create ? flags | O_CREAT : flags, 0644);
-    } else {
-      errno = ENOENT;
-    }
-  }
-  if (fd < 0) {
-    *error = MapOpenErrno(errno);
-    return -1;
-  }
-  // Only regular files are files here. A read/write open of a directory
-  // already failed with EISDIR, so only read-only opens need the check. A
-  // directory in a file's place is not a missing file: kOther, as EISDIR.
-  struct stat st;
-  if (request.access == Access::kRead && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    *error = OpenError::kOther;
-    return -1;
-  }
-  int lock = 0;
-  if (request.sharing == Sharing::kDenyAll) lock = LOCK_EX | LOCK_NB;
-  if (request.sharing == Sharing::kDenyWrite) lock = LOCK_SH | LOCK_NB;
-  if (lock != 0 && ::flock(fd, lock) != 0) {
-    const int err = errno;
-    ::close(fd);
-    *error = err == EWOULDBLOCK ? OpenError::kDenied : OpenError::kOther;
-    return -1;
-  }
-  if (request.truncate && ::ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    *error = OpenError::kOther;
-    return -1;
-  }
-  *error = OpenError::kNone;
-  return fd + 1;
-}
-
-void PlatformClose(int handle) {
-  if (handle >= 1) ::close(handle - 1);
-}
-
-int64_t PlatformRead(int handle, void* buffer, size_t count) {
-  if (handle < 1) return -1;
-  char* out = static_cast<char*>(buffer);
-  return MoveAllBytes(count, [&](size_t done) {
-    return ::read(handle - 1, out + done, count - done);
-  });
-}
-
-int64_t PlatformWrite(int handle, const void* buffer, size_t count) {
-  if (handle < 1) return -1;
-  const char* in = static_cast<const char*>(buffer);
-  return WriteThroughFaultSeam(handle - 1, -1, count, [&](size_t done, size_t total) {
-    return ::write(handle - 1, in + done, total - done);
-  });
-}
-
-int64_t PlatformSeek(int handle, int64_t offset, int whence) {
-  if (handle < 1) return -1;
-  const int w = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
-  return ::lseek(handle - 1, offset, w);
-}
-
-int64_t PlatformLength(int handle) {
-  struct stat st;
-  if (handle < 1 || ::fstat(handle - 1, &st) != 0) return -1;
-  return st.st_size;
-}
-
-bool PlatformFlushToDisk(int handle) { return handle >= 1 && ::fsync(handle - 1) == 0; }
-
-bool PlatformTruncate(int handle, int64_t length) {
-  if (handle < 1) return false;
-  const bool grows = DiskFullActive() && PlatformLength(handle) < length;
-  const int fault = TakeFaultTurn(FaultKind::kWrite, grows);
-  if (fault != 0) {
-    errno = fault;
-    return false;
-  }
-  return ::ftruncate(handle - 1, length) == 0;
-}
-
-bool PlatformFileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(ResolveExisting(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool PlatformDirectoryExists(const std::string& path) {
-  std::string p = NormalizePath(path);
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  struct stat st;
-  return ::stat(ResolveExisting(p).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool PlatformDelete(const std::string& path) {
-  const std::string found = FindSpelling(NormalizePath(path));
-  return !found.empty() && ::unlink(found.c_str()) == 0;
-}
-
-RenameResult PlatformRenameNoReplace(const std::string& from,
-                                     const std::string& to) {
-  if (TakeFaultTurn(FaultKind::kRename, false) != 0) return RenameResult::kFailed;
-  const std::string source = FindSpelling(NormalizePath(from));
-  if (source.empty()) return RenameResult::kFailed;
-  const std::string target_normal = NormalizePath(to);
-  if (!FindSpelling(target_normal).empty()) return RenameResult::kTargetExists;
-  const std::string target = ResolveForCreate(target_normal);
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
-                  RENAME_NOREPLACE) == 0) {
-    return RenameResult::kDone;
-  }
-  if (errno == EEXIST) return RenameResult::kTargetExists;
-  if (errno != EINVAL && errno != ENOSYS) return RenameResult::kFailed;
-  // File systems without RENAME_NOREPLACE: link fails when the target exists.
-  if (::link(source.c_str(), target.c_str()) != 0) {
-    return errno == EEXIST ? RenameResult::kTargetExists : RenameResult::kFailed;
-  }
-  ::unlink(source.c_str());
-  return RenameResult::kDone;
-}
-
-bool PlatformRenameReplace(const std::string& from, const std::string& to) {
-  if (TakeFaultTurn(FaultKind::kRename, false) != 0) return false;
-  const std::string source = FindSpelling(NormalizePath(from));
-  if (source.empty()) return false;
-  return ::rename(source.c_str(), ResolveForCreate(NormalizePath(to)).c_str()) == 0;
-}
-
-bool PlatformGetStamp(const std::string& path, FileStamp* stamp) {
-  struct stat st;
-  if (::stat(ResolveExisting(path).c_str(), &st) != 0) return false;
-  stamp->seconds = st.st_mtim.tv_sec;
-  stamp->nanoseconds = st.st_mtim.tv_nsec;
-  return true;
-}
-
-bool PlatformSetStamp(const std::string& path, const FileStamp& stamp) {
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = stamp.seconds;
-  times[1].tv_nsec = stamp.nanoseconds;
-  return ::utimensat(AT_FDCWD, ResolveExisting(path).c_str(), times, 0) == 0;
-}
-
-bool PlatformCopyStamp(const std::string& from, const std::string& to) {
-  FileStamp stamp;
-  return PlatformGetStamp(from, &stamp) && PlatformSetStamp(to, stamp);
-}
-
-bool PlatformMakeWritable(const std::string& path) {
-  struct stat st;
-  const std::string real = ResolveExisting(path);
-  if (::stat(real.c_str(), &st) != 0) return false;
-  return ::chmod(real.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
-}
-
-std::vector<std::string> PlatformFindFiles(const std::string& directory,
-                                           const std::string& pattern) {
-  std::string dir = NormalizePath(directory);
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  std::string real_dir = dir;
-  if (!dir.empty() && dir != "/") {
-    const std::string found = FindSpelling(dir.substr(0, dir.size() - 1));
-    if (found.empty()) return {};
-    real_dir = found + "/";
-  }
-  std::vector<std::string> out;
-  for (const std::string& name : DirectoryNames(real_dir)) {
-    if (!WildcardMatch(pattern, name)) continue;
-    struct stat st;
-    const std::string full = (real_dir.empty() ? "./" : real_dir) + name;
-    if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(name);
-  }
-  return out;
-}
-
-bool PlatformMakeDirectory(const std::string& path) {
-  std::string p = NormalizePath(path);
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  if (PlatformDirectoryExists(p)) return true;
-  return ::mkdir(p.c_str(), 0755) == 0;
-}
-
-std::string PlatformMakeTempDirectory() {
-  const std::string base = GetTempBase();
-  std::string pattern = base + "/netmail.XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (::mkdtemp(buffer.data()) == nullptr) return "";
-  return std::string(buffer.data()) + "/";
-}
-
-void PlatformRemoveTree(const std::string& path) {
-  std::string dir = NormalizePath(path);
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  struct stat st;
-  if (::lstat(dir.c_str(), &st) != 0) return;
-  if (S_ISDIR(st.st_mode)) {
-    for (const std::string& name : DirectoryNames(dir + "/")) {
-      PlatformRemoveTree(dir + "/" + name);
-    }
-    ::rmdir(dir.c_str());
-  } else {
-    ::unlink(dir.c_str());
-  }
-}
-
 bool operator==(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode && a.size == b.size &&
          a.modified.seconds == b.modified.seconds &&
          a.modified.nanoseconds == b.modified.nanoseconds &&
          a.changed.seconds == b.changed.seconds &&
          a.changed.nanoseconds == b.changed.nanoseconds;
-}
-
-namespace {
-
-void IdentityOf(const struct stat& st, FileIdentity* identity) {
-  identity->device = st.st_dev;
-  identity->inode = st.st_ino;
-  identity->size = st.st_size;
-  identity->modified = FileStamp{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-  identity->changed = FileStamp{st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
-}
-
-}  // namespace
-
-bool PlatformIdentifyOpen(int handle, FileIdentity* identity) {
-  struct stat st;
-  if (handle < 1 || ::fstat(handle - 1, &st) != 0) return false;
-  IdentityOf(st, identity);
-  return true;
-}
-
-bool PlatformIdentifyPath(const std::string& path, FileIdentity* identity) {
-  struct stat st;
-  // The exact spelling first, as PlatformOpen does; the directories are
-  // searched only when it is missing.
-  if (::stat(NormalizePath(path).c_str(), &st) != 0) {
-    const std::string real = FindSpelling(NormalizePath(path));
-    if (real.empty() || ::stat(real.c_str(), &st) != 0) return false;
-  }
-  if (!S_ISREG(st.st_mode)) return false;
-  IdentityOf(st, identity);
-  return true;
-}
-
-OpenError PlatformLock(int handle, Sharing sharing) {
-  if (handle < 1) return OpenError::kOther;
-  int lock = 0;
-  if (sharing == Sharing::kDenyAll) lock = LOCK_EX | LOCK_NB;
-  if (sharing == Sharing::kDenyWrite) lock = LOCK_SH | LOCK_NB;
-  if (lock == 0 || ::flock(handle - 1, lock) == 0) return OpenError::kNone;
-  return errno == EWOULDBLOCK ? OpenError::kDenied : OpenError::kOther;
-}
-
-void PlatformUnlock(int handle) {
-  if (handle >= 1) ::flock(handle - 1, LOCK_UN);
 }

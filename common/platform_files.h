@@ -1,5 +1,6 @@
 // The operating-system side of file access: every open, lock, rename, delete,
-// stamp and directory search of the system goes through here.
+// stamp and directory search of the system goes through here, and on to the
+// door in use (os_door.h).
 //
 // File names are not case-sensitive: an existing file is found under any
 // spelling of its name (exact spelling first, then the first directory entry,
@@ -89,6 +90,10 @@ RenameResult PlatformRenameNoReplace(const std::string& from,
 // Renames from to to, replacing any target.
 bool PlatformRenameReplace(const std::string& from, const std::string& to);
 
+// Makes the entries of a directory durable: the names created, renamed or
+// deleted in it survive a power cut once this returns true.
+bool PlatformSyncDirectory(const std::string& path);
+
 // Modification time of a file, as seconds and nanoseconds. Returns false when
 // the file does not exist.
 struct FileStamp {
@@ -115,7 +120,7 @@ bool PlatformMakeDirectory(const std::string& path);
 // returns its path with a trailing '/', or "" on failure.
 std::string PlatformMakeTempDirectory();
 
-// Removes a directory tree (files and subdirectories). Used by tests.
+// Removes a directory tree (files and subdirectories).
 void PlatformRemoveTree(const std::string& path);
 
 // ASCII-only case-insensitive equality and wildcard match.

@@ -1,6 +1,6 @@
 // A delivery of a mixed packet with one step of it failing, for every step:
-// the platform layer's fault seam makes the n-th open, write or rename of
-// the run fail (or the disk fill from the n-th write on), n walking over
+// a fault door in place of the system's makes the n-th open, write,
+// truncate or rename of the run fail (or the disk fill from the n-th write on), n walking over
 // every operation a clean run makes. Each run is a whole mailsort run in a
 // forked copy of the test, on a fresh board. After each, nothing may be
 // lost or stored twice, no record may name a text that is not there and
@@ -17,10 +17,10 @@
 #include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
-#include "common/platform_faults.h"
 #include "common/platform_files.h"
 #include "common/platform_process.h"
 #include "common/startup.h"
+#include "common/testing/fault_door.h"
 #include "mailsort/delivery/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/delivery/status_record.h"
@@ -29,6 +29,10 @@
 namespace {
 
 using testing_support::BuildPacket;
+using testing_support::DoorInUse;
+using testing_support::FaultDoor;
+using testing_support::FaultKind;
+using testing_support::FaultPlan;
 using testing_support::MakeMessage;
 using testing_support::PacketMessage;
 using testing_support::ParsePacket;
@@ -88,7 +92,7 @@ class DeliveryFaultsTest : public DeliveryTest {
 
   struct RunCounts {
     int status = -1;
-    uint64_t opens = 0, writes = 0, renames = 0, injected = 0;
+    uint64_t opens = 0, writes = 0, truncates = 0, renames = 0, injected = 0;
   };
 
   // One whole mailsort run in a forked copy, with the plan set.
@@ -106,19 +110,21 @@ class DeliveryFaultsTest : public DeliveryTest {
           SetRetryDelayForTesting(0);
           StartupArgs args;
           args.config_path = board->config_path;
-          SetFaultPlan(plan);
+          FaultDoor faults(&SystemDoor());
+          DoorInUse in_use(&faults);
+          faults.SetPlan(plan);
           const int status = ::RunMailsort(args);
           std::ostringstream out;
-          out << FaultOperationCount(FaultKind::kOpen) << ' '
-              << FaultOperationCount(FaultKind::kWrite) << ' '
-              << FaultOperationCount(FaultKind::kRename) << ' ' << InjectedFaultCount();
-          ClearFaultPlan();
+          out << faults.Count(FaultKind::kOpen) << ' ' << faults.Count(FaultKind::kWrite) << ' '
+              << faults.Count(FaultKind::kTruncate) << ' ' << faults.Count(FaultKind::kRename)
+              << ' ' << faults.Injected();
+          faults.ClearPlan();
           WriteWholeFile(counts_path, out.str());
           return status;
         },
         options);
     std::istringstream in(ReadWholeFile(counts_path));
-    in >> counts.opens >> counts.writes >> counts.renames >> counts.injected;
+    in >> counts.opens >> counts.writes >> counts.truncates >> counts.renames >> counts.injected;
     PlatformDelete(counts_path);
     return counts;
   }
@@ -252,6 +258,7 @@ class DeliveryFaultsTest : public DeliveryTest {
       bool disk_full;
     } walks[] = {{FaultKind::kOpen, clean.opens, false},
                  {FaultKind::kWrite, clean.writes, false},
+                 {FaultKind::kTruncate, clean.truncates, false},
                  {FaultKind::kRename, clean.renames, false},
                  {FaultKind::kWrite, clean.writes, true}};
     const int errors[] = {ENOSPC, EIO, EACCES};
@@ -267,7 +274,8 @@ class DeliveryFaultsTest : public DeliveryTest {
                                         walk.disk_full            ? "full disk from write"
                                         : walk.kind == FaultKind::kOpen  ? "open"
                                         : walk.kind == FaultKind::kWrite ? "write"
-                                                                         : "rename",
+                                        : walk.kind == FaultKind::kTruncate ? "truncate"
+                                                                            : "rename",
                                         static_cast<unsigned long long>(n),
                                         walk.disk_full ? "ENOSPC" : std::strerror(plan.error),
                                         plan.torn && !walk.disk_full ? ", torn" : "");

@@ -1,4 +1,4 @@
-#include "common/platform_faults.h"
+#include "common/testing/fault_door.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +9,18 @@
 #include "common/platform_positioned_io.h"
 #include "common/testing/installation.h"
 
+namespace testing_support {
 namespace {
 
-using testing_support::ReadWholeFile;
-using testing_support::WriteWholeFile;
 
-class PlatformFaultsTest : public ::testing::Test {
+class FaultDoorTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = PlatformMakeTempDirectory(); }
-  void TearDown() override {
-    ClearFaultPlan();
-    PlatformRemoveTree(dir_);
-  }
+  void TearDown() override { PlatformRemoveTree(dir_); }
+  void SetFaultPlan(const FaultPlan& plan) { faults_.SetPlan(plan); }
+  void ClearFaultPlan() { faults_.ClearPlan(); }
+  uint64_t FaultOperationCount(FaultKind kind) const { return faults_.Count(kind); }
+  uint64_t InjectedFaultCount() const { return faults_.Injected(); }
   int Open(const std::string& name, bool create = false) {
     OpenRequest request;
     request.access = Access::kReadWrite;
@@ -32,11 +32,13 @@ class PlatformFaultsTest : public ::testing::Test {
   }
   std::string dir_;
   OpenError last_open_error_ = OpenError::kNone;
+  FaultDoor faults_{&SystemDoor()};
+  DoorInUse in_use_{&faults_};
 };
 
 // Only the planned operation of the planned kind fails, with the planned
 // error; the ones before and after it, and those of other kinds, go ahead.
-TEST_F(PlatformFaultsTest, OnlyTheNthOperationOfItsKindFails) {
+TEST_F(FaultDoorTest, OnlyTheNthOperationOfItsKindFails) {
   struct Case {
     FaultKind kind;
     int error;
@@ -47,7 +49,11 @@ TEST_F(PlatformFaultsTest, OnlyTheNthOperationOfItsKindFails) {
     PlatformDelete(dir_ + "b");
     WriteWholeFile(dir_ + "a", "");
     std::string name = "a";
-    SetFaultPlan({c.kind, 2, c.error});
+    FaultPlan plan;
+    plan.kind = c.kind;
+    plan.nth = 2;
+    plan.error = c.error;
+    SetFaultPlan(plan);
     // Three of each: the second of the planned kind fails.
     std::vector<bool> done;
     for (int i = 0; i < 3; ++i) {
@@ -85,10 +91,14 @@ TEST_F(PlatformFaultsTest, OnlyTheNthOperationOfItsKindFails) {
   }
 }
 
-TEST_F(PlatformFaultsTest, TornWriteMovesHalfItsBytes) {
+TEST_F(FaultDoorTest, TornWriteMovesHalfItsBytes) {
   WriteWholeFile(dir_ + "a", "");
   const int handle = Open("a");
-  SetFaultPlan({FaultKind::kWrite, 1, EIO, true});
+  FaultPlan torn;
+  torn.nth = 1;
+  torn.error = EIO;
+  torn.torn = true;
+  SetFaultPlan(torn);
   EXPECT_EQ(PlatformWrite(handle, "abcdefgh", 8), 4);
   EXPECT_EQ(PlatformWrite(handle, "ij", 2), 2);
   PlatformClose(handle);
@@ -96,7 +106,7 @@ TEST_F(PlatformFaultsTest, TornWriteMovesHalfItsBytes) {
 }
 
 // A full disk refuses what needs space and lets overwrites in place go.
-TEST_F(PlatformFaultsTest, FullDiskRefusesOnlyWhatNeedsSpace) {
+TEST_F(FaultDoorTest, FullDiskRefusesOnlyWhatNeedsSpace) {
   WriteWholeFile(dir_ + "a", "0123456789");
   const int handle = Open("a");
   FaultPlan plan;
@@ -109,7 +119,7 @@ TEST_F(PlatformFaultsTest, FullDiskRefusesOnlyWhatNeedsSpace) {
   EXPECT_EQ(PlatformWrite(handle, "CD", 2), -1);
   EXPECT_EQ(errno, ENOSPC);
   EXPECT_EQ(PlatformWriteAt(handle, 9, "EF", 2), -1) << "past the end";
-  EXPECT_FALSE(PlatformTruncate(handle, 20));
+  EXPECT_FALSE(PlatformTruncate(handle, 20)) << "a truncate that grows the file";
   EXPECT_EQ(PlatformWriteAt(handle, 4, "GH", 2), 2);
   EXPECT_TRUE(PlatformTruncate(handle, 8));
   PlatformClose(handle);
@@ -126,4 +136,79 @@ TEST_F(PlatformFaultsTest, FullDiskRefusesOnlyWhatNeedsSpace) {
   PlatformClose(created);
 }
 
+// Each kind of operation fails when the plan names it, with the planned
+// error, and only the planned turn fails unless the plan is persistent.
+TEST_F(FaultDoorTest, EveryKindFailsWhenAsked) {
+  WriteWholeFile(dir_ + "f", "0123456789");
+  const int handle = Open("f");
+  ASSERT_GE(handle, 1);
+  char byte = 0;
+  int turn = 0;
+  struct Case {
+    FaultKind kind;
+    int error;
+    std::function<bool()> operation;
+  } cases[] = {
+      {FaultKind::kRead, EIO, [&] { return PlatformReadAt(handle, 0, &byte, 1) == 1; }},
+      {FaultKind::kRead, EIO, [&] { return PlatformRead(handle, &byte, 1) == 1; }},
+      {FaultKind::kWrite, ENOSPC, [&] { return PlatformWrite(handle, "w", 1) == 1; }},
+      {FaultKind::kTruncate, EIO, [&] { return PlatformTruncate(handle, 10); }},
+      {FaultKind::kLock, EWOULDBLOCK,
+       [&] {
+         const bool locked = PlatformLock(handle, Sharing::kDenyAll) == OpenError::kNone;
+         PlatformUnlock(handle);
+         return locked;
+       }},
+      {FaultKind::kSync, EIO, [&] { return PlatformFlushToDisk(handle); }},
+      {FaultKind::kSync, EIO, [&] { return PlatformSyncDirectory(dir_); }},
+      {FaultKind::kDelete, EACCES,
+       [&] {
+         const std::string name = dir_ + "d" + std::to_string(++turn);
+         WriteWholeFile(name, "x");
+         return PlatformDelete(name) && !PlatformFileExists(name);
+       }},
+      {FaultKind::kRename, EIO,
+       [&] { return PlatformRenameReplace(dir_ + "f", dir_ + "f"); }},
+  };
+  for (const bool persistent : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << (persistent ? " persistent" : ""));
+      FaultPlan plan;
+      plan.kind = c.kind;
+      plan.nth = 2;
+      plan.error = c.error;
+      plan.persistent = persistent;
+      SetFaultPlan(plan);
+      std::vector<bool> done;
+      for (int i = 0; i < 3; ++i) {
+        errno = 0;
+        done.push_back(c.operation());
+        if (!done.back()) {
+          EXPECT_EQ(errno, c.error);
+        }
+      }
+      EXPECT_EQ(done, (std::vector<bool>{true, false, !persistent}));
+      EXPECT_EQ(FaultOperationCount(c.kind), 3u);
+      EXPECT_EQ(InjectedFaultCount(), persistent ? 2u : 1u);
+    }
+  }
+  ClearFaultPlan();
+  PlatformClose(handle);
+}
+
+// Without a plan the door only counts: a run through it changes nothing.
+TEST_F(FaultDoorTest, WithoutAPlanNothingFails) {
+  const int handle = Open("new", true);
+  ASSERT_GE(handle, 1);
+  EXPECT_EQ(PlatformWrite(handle, "abc", 3), 3);
+  EXPECT_TRUE(PlatformFlushToDisk(handle));
+  PlatformClose(handle);
+  EXPECT_TRUE(PlatformRenameReplace(dir_ + "new", dir_ + "old"));
+  EXPECT_EQ(ReadWholeFile(dir_ + "old"), "abc");
+  EXPECT_EQ(InjectedFaultCount(), 0u);
+  EXPECT_EQ(FaultOperationCount(FaultKind::kWrite), 1u);
+  EXPECT_EQ(FaultOperationCount(FaultKind::kSync), 1u);
+}
+
 }  // namespace
+}  // namespace testing_support

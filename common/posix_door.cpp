@@ -1,0 +1,6 @@
+#include "common/posix_door.h"
+
+OsDoor& SystemDoor() {
+  static PosixDoor door;
+  return door;
+}
