@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -21,6 +22,7 @@
 #include "common/platform_process.h"
 #include "common/startup.h"
 #include "common/testing/fault_door.h"
+#include "common/testing/recording_door.h"
 #include "mailsort/delivery/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/delivery/status_record.h"
@@ -36,6 +38,8 @@ using testing_support::FaultPlan;
 using testing_support::MakeMessage;
 using testing_support::PacketMessage;
 using testing_support::ParsePacket;
+using testing_support::RecordingDoor;
+using testing_support::ReplayChanges;
 using testing_support::ReadWholeFile;
 using testing_support::WriteWholeFile;
 
@@ -305,6 +309,56 @@ TEST_F(DeliveryFaultsTest, EveryFailurePointLosesNothingAndTheRerunFinishes) {
     std::printf("%s instance: %d failure points\n", multi_instance ? "multi" : "single", points);
     if (HasFailure()) return;
   }
+}
+
+// Relative path -> contents of every file under root but the console copy.
+std::map<std::string, std::string> BoardFiles(const std::string& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string relative = entry.path().string().substr(root.size());
+    if (relative == "console.txt") continue;
+    out[relative] = entry.is_directory() ? "<dir>" : ReadWholeFile(entry.path().string());
+  }
+  return out;
+}
+
+// A whole run recorded through the recording door, replayed onto a copy of
+// the board as it stood before the run, gives the board the run left: the
+// record holds every change the run made to the disk.
+TEST_F(DeliveryFaultsTest, ARecordedRunReplayedRebuildsTheBoard) {
+  MakeMixedBoard();
+  std::string root = board->root;
+  while (root.back() == '/') root.pop_back();
+  const std::string copy = root + ".copy/";
+  std::filesystem::copy(root, copy, std::filesystem::copy_options::recursive);
+  ChildOptions options;
+  options.working_directory = board->root;
+  options.unset_environment = {"VARN_NET", "VARN_INSTANCE", "VARN_NODE"};
+  options.output_path = board->root + "console.txt";
+  const int status = RunForked(
+      [&] {
+        SetProgramKind(ProgramKind::kMailsort);
+        SetRetryDelayForTesting(0);
+        StartupArgs args;
+        args.config_path = board->config_path;
+        RecordingDoor recorder(&SystemDoor());
+        int result = 0;
+        {
+          testing_support::DoorInUse in_use(&recorder);
+          result = ::RunMailsort(args);
+        }
+        if (recorder.changes().empty() || !ReplayChanges(recorder.changes(), board->root, copy)) {
+          return 99;
+        }
+        return result;
+      },
+      options);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Audit(true), std::vector<std::string>{});
+  const auto after = BoardFiles(board->root);
+  EXPECT_EQ(BoardFiles(copy), after);
+  EXPECT_GT(after.size(), 10u);
+  PlatformRemoveTree(copy);
 }
 
 }  // namespace
