@@ -87,6 +87,12 @@ std::string Format(const char* format, ...) {
 
 void SetConsoleCapture(std::string* capture) { g_console_capture = capture; }
 
+void ErrorLine(const std::string& line) {
+  FlushConsole();
+  std::fputs((line + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
 void ConsoleWrite(const std::string& text) {
   if (g_console_capture != nullptr) {
     g_console_capture->append(text);

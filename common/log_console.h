@@ -36,6 +36,11 @@ void ConsoleWrite(const std::string& text);
 // shows the texts the repair printed its own way); nullptr ends it.
 void SetConsoleCapture(std::string* capture);
 
+// Writes one line to standard error, for a scheduler's mail: why a run ended
+// with a status other than 0. The console text is written out first, so
+// that the two stay in order on a terminal.
+void ErrorLine(const std::string& line);
+
 // Writes out console text still held in the buffer.
 void FlushConsole();
 

@@ -68,8 +68,26 @@ int RunMeshcalc(const MeshcalcArgs& args) {
     return 255;
   }
 
-  const int32_t routed = WriteRoutingDatabase(&model);
-  UpdateContactFile(&model);
+  // A garbled list must not replace a good routing database: the old one,
+  // its contact file and the list stamps are kept, and the run says so.
+  const RoutingSafeguard guard = CheckRoutingSafeguard(model);
+  int32_t routed = guard.new_routed;
+  if (guard.keep_old) {
+    const std::string why =
+        guard.this_system_missing
+            ? Format("the new analysis has no record of @%u", run.this_system)
+            : Format("the new analysis routes %d of the %d systems it routes", guard.new_routed,
+                     guard.old_routed);
+    ConsoleWrite(Format("\nRouting database kept: %s.\n", why.c_str()));
+    LogLine(Format("! %s kept: %s\r\n", RoutingDataName(run.network_directory).c_str(),
+                   why.c_str()));
+    ErrorLine(Format("meshcalc: routing database %s kept: %s (delete it to accept the new "
+                     "analysis)",
+                     RoutingDataName(run.network_directory).c_str(), why.c_str()));
+  } else {
+    routed = WriteRoutingDatabase(&model);
+    UpdateContactFile(&model);
+  }
   ReportBuffer report = AllocateReportBuffer();
   if (args.send) {
     ProgressLine("Sending feedback");
@@ -82,12 +100,12 @@ int RunMeshcalc(const MeshcalcArgs& args) {
   }
   report.data.reset();
 
-  RequeueOutboundPackets(&model, run.network_directory);
+  if (!guard.keep_old) RequeueOutboundPackets(&model, run.network_directory);
   if (!args.quiet) ConsoleWrite("                                 \n\n");
   if (args.quiet && model.has_connect_table) ConsoleWrite(FormatConnectionListing(&model));
   LogLine(Format("#meshcalc.exe: AT  %s %s,  %s @%u:  %d systems\r\n\r\n", DateText().c_str(),
                  TimeOfDayText().c_str(), run.network_name.c_str(), run.this_system,
                  routed - 1));
   CountRunInStatus(status_path);
-  return 0;
+  return guard.keep_old ? kOutputNotWritten : 0;
 }

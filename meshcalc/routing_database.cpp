@@ -94,6 +94,41 @@ std::vector<uint8_t> RoutingRouteBytes(const std::vector<NodeRecord>& nodes) {
   return bytes;
 }
 
+namespace {
+
+// The routed records of the database on disk, or -1 when there is none or
+// it is not well-formed. The files are read shared, as their readers do.
+int32_t OldRoutedRecords(const std::string& directory) {
+  const auto data = LoadTextFile(RoutingDataName(directory));
+  if (!data || data->empty() || data->size() % kNodeRecordSize != 0) return -1;
+  const size_t records = data->size() / kNodeRecordSize;
+  const auto index = LoadTextFile(RoutingIndexName(directory));
+  const auto routes = LoadTextFile(RoutingRouteName(directory));
+  if (!index || !routes || index->size() != 2 * records || routes->size() != 2 * records) {
+    return -1;
+  }
+  int32_t routed = 0;
+  for (size_t i = 0; i < records; ++i) {
+    if (GetU16(reinterpret_cast<const uint8_t*>(index->data()) + 2 * i) != 0) ++routed;
+  }
+  return routed;
+}
+
+}  // namespace
+
+RoutingSafeguard CheckRoutingSafeguard(const NetworkModel& model) {
+  RoutingSafeguard guard;
+  guard.this_system_missing = true;
+  for (const NodeRecord& r : model.node_table) {
+    if (r.route != kNoRoute) ++guard.new_routed;
+    if (r.system == model.this_system) guard.this_system_missing = false;
+  }
+  guard.old_routed = OldRoutedRecords(model.directory);
+  guard.keep_old = guard.old_routed > 0 &&
+                   (guard.this_system_missing || 2 * guard.new_routed < guard.old_routed);
+  return guard;
+}
+
 int32_t WriteRoutingDatabase(NetworkModel* model) {
   const std::string& directory = model->directory;
   const std::vector<NodeRecord>& nodes = model->node_table;

@@ -28,6 +28,23 @@ inline constexpr uint32_t kRoutingRunRecords = 256;
 // program.
 int32_t WriteRoutingDatabase(NetworkModel* model);
 
+// What the routing database on disk says before it is rewritten, and
+// whether a new analysis may replace it. A garbled system or callout list
+// gives an analysis without this system or with only a few routes; writing
+// it would hand the transfer program a network that is mostly gone. The old
+// database is kept when it is well-formed (BBSDATA.NET whole records,
+// BBSDATA.IND and BBSDATA.ROU two bytes a record) and the new analysis has
+// no record of this system or routes fewer than half of the systems the old
+// one routes. Without an old database, or with a malformed one, the new
+// analysis is written. Deleting BBSDATA.NET accepts a smaller network.
+struct RoutingSafeguard {
+  bool keep_old = false;
+  bool this_system_missing = false;  // the new analysis has no record of this system
+  int32_t old_routed = 0;            // routed records of the database on disk
+  int32_t new_routed = 0;            // routed records of the new analysis
+};
+RoutingSafeguard CheckRoutingSafeguard(const NetworkModel& model);
+
 // The contents of BBSDATA.IND and BBSDATA.ROU for a node table.
 std::vector<uint8_t> RoutingIndexBytes(const std::vector<NodeRecord>& nodes);
 std::vector<uint8_t> RoutingRouteBytes(const std::vector<NodeRecord>& nodes);

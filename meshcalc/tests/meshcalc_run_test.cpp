@@ -1,6 +1,9 @@
 // End-to-end runs of the meshcalc binary in a temporary installation.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 #include "common/byte_order.h"
 #include "common/platform_clock.h"
 #include "common/platform_files.h"
@@ -231,6 +234,116 @@ TEST_F(MeshcalcRunTest, DeltaIsMergedIntoItsPart) {
             "@3         *415-3 #115200              \"Three\"\r\n");
   EXPECT_EQ(ReadWholeFile(inst_.NetDir(0) + "BBSLIST.NET"), "\r\n");
   EXPECT_NE(inst_.LogText().find("NET1 @1:  1 systems"), std::string::npos);
+}
+
+// Bytes of no meaning, the same for the same seed.
+std::string RandomBytes(size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string out(count, '\0');
+  for (char& c : out) c = static_cast<char>(random() & 0xFF);
+  return out;
+}
+
+// A garbled list does not replace a good routing database: the database,
+// the contact file and the list stamps stay as they were, the run says so
+// on the console, in a "!" log line and on stderr, and ends with 2. A
+// network that shrinks by less than half is written as usual, and so is
+// the garbled one once the sysop deletes BBSDATA.NET.
+TEST_F(MeshcalcRunTest, AGarbledListKeepsAGoodRoutingDatabase) {
+  const std::vector<std::string> outputs = {"BBSDATA.NET", "BBSDATA.IND", "BBSDATA.ROU",
+                                            "CONTACT.NET"};
+  struct Case {
+    const char* what;
+    std::function<void()> garble;
+    bool kept;
+    const char* why;
+  } cases[] = {
+      {"random system list", [&] { WriteNet("BBSLIST.NET", RandomBytes(3000, 7)); }, true,
+       "the new analysis has no record of @1"},
+      {"random callout list", [&] { WriteNet("CALLOUT.NET", RandomBytes(400, 11)); }, true,
+       "the new analysis routes 1 of the 4 systems it routes"},
+      {"half the routes left", [&] { WriteNet("CONNECT.NET", "@1 2=1\r\n@2 1=1\r\n"); }, false,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : outputs) PlatformDelete(inst_.NetDir(0) + name);
+    WriteNetwork();
+    ASSERT_EQ(Run().status, 0);
+    std::map<std::string, std::string> before;
+    for (const std::string& name : outputs) before[name] = ReadWholeFile(inst_.NetDir(0) + name);
+    ASSERT_EQ(before["BBSDATA.NET"].size(), 5u * 68);
+    // The list the case does not touch shows whether the stamps were set.
+    const std::string untouched = std::string(c.what).find("system list") != std::string::npos
+                                      ? "CONNECT.NET"
+                                      : "BBSLIST.NET";
+    FileStamp old_stamp;
+    ASSERT_TRUE(PlatformGetStamp(inst_.NetDir(0) + untouched, &old_stamp));
+    SleepMilliseconds(20);  // a new stamp would differ
+    c.garble();
+    const std::string log_before = inst_.LogText();
+    const ProgramResult result = Run();
+    const std::string log = inst_.LogText().substr(log_before.size());
+    FileStamp data_stamp, list_stamp;
+    ASSERT_TRUE(PlatformGetStamp(inst_.NetDir(0) + "BBSDATA.NET", &data_stamp));
+    ASSERT_TRUE(PlatformGetStamp(inst_.NetDir(0) + untouched, &list_stamp));
+    if (c.kept) {
+      EXPECT_EQ(result.status, 2) << result.output;
+      for (const std::string& name : outputs) {
+        EXPECT_EQ(ReadWholeFile(inst_.NetDir(0) + name), before[name]) << name;
+      }
+      const std::string line = "! " + inst_.NetDir(0) + "BBSDATA.NET kept: " + c.why + "\r\n";
+      EXPECT_NE(log.find(line), std::string::npos) << log;
+      EXPECT_NE(result.output.find(std::string("Routing database kept: ") + c.why + ".\n"),
+                std::string::npos)
+          << result.output;
+      EXPECT_NE(result.output.find("meshcalc: routing database " + inst_.NetDir(0) +
+                                   "BBSDATA.NET kept: " + c.why),
+                std::string::npos)
+          << result.output;
+      EXPECT_TRUE(list_stamp.seconds == old_stamp.seconds &&
+                  list_stamp.nanoseconds == old_stamp.nanoseconds)
+          << "the list stamps were set";
+      // Deleting the database accepts the new analysis.
+      PlatformDelete(inst_.NetDir(0) + "BBSDATA.NET");
+      EXPECT_EQ(Run().status, 0);
+      EXPECT_TRUE(NetHas("BBSDATA.NET"));
+      EXPECT_NE(ReadWholeFile(inst_.NetDir(0) + "BBSDATA.IND"), before["BBSDATA.IND"]);
+    } else {
+      EXPECT_EQ(result.status, 0) << result.output;
+      EXPECT_EQ(log.find("kept"), std::string::npos) << log;
+      EXPECT_NE(ReadWholeFile(inst_.NetDir(0) + "BBSDATA.IND"), before["BBSDATA.IND"]);
+      EXPECT_EQ(list_stamp.seconds, data_stamp.seconds);
+      EXPECT_EQ(list_stamp.nanoseconds, data_stamp.nanoseconds);
+      EXPECT_FALSE(list_stamp.seconds == old_stamp.seconds &&
+                   list_stamp.nanoseconds == old_stamp.nanoseconds);
+    }
+  }
+}
+
+// Without a well-formed old database there is nothing to keep: the new
+// analysis is written, however small.
+TEST_F(MeshcalcRunTest, WithoutAGoodOldDatabaseTheAnalysisIsWritten) {
+  struct Case {
+    const char* what;
+    std::string data;  // BBSDATA.NET before the run ("" none)
+  } cases[] = {{"no database", ""},
+               {"a cut record", std::string(5 * 68 - 1, '\1')},
+               {"an index of the wrong length", std::string(5 * 68, '\1')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteNetwork();
+    WriteNet("BBSLIST.NET", RandomBytes(3000, 7));
+    PlatformDelete(inst_.NetDir(0) + "BBSDATA.NET");
+    if (!c.data.empty()) {
+      WriteNet("BBSDATA.NET", c.data);
+      WriteNet("BBSDATA.IND", std::string(8, '\1'));
+      WriteNet("BBSDATA.ROU", std::string(8, '\1'));
+    }
+    const ProgramResult result = Run();
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(ReadWholeFile(inst_.NetDir(0) + "BBSDATA.NET"), c.data);
+  }
 }
 
 }  // namespace
