@@ -72,6 +72,7 @@ int RunMeshcalc(const MeshcalcArgs& args) {
   // its contact file and the list stamps are kept, and the run says so.
   const RoutingSafeguard guard = CheckRoutingSafeguard(model);
   int32_t routed = guard.new_routed;
+  bool output_missed = guard.keep_old;
   if (guard.keep_old) {
     const std::string why =
         guard.this_system_missing
@@ -85,7 +86,14 @@ int RunMeshcalc(const MeshcalcArgs& args) {
                      "analysis)",
                      RoutingDataName(run.network_directory).c_str(), why.c_str()));
   } else {
-    routed = WriteRoutingDatabase(&model);
+    std::string failure;
+    routed = WriteRoutingDatabase(&model, &failure);
+    if (!failure.empty()) {
+      // The old file stays whole; the run goes on and says what it missed.
+      LogLine(Format("! %s: not written\r\n", failure.c_str()));
+      ErrorLine("meshcalc: routing database not written: " + failure);
+      output_missed = true;
+    }
     UpdateContactFile(&model);
   }
   ReportBuffer report = AllocateReportBuffer();
@@ -107,5 +115,5 @@ int RunMeshcalc(const MeshcalcArgs& args) {
                  TimeOfDayText().c_str(), run.network_name.c_str(), run.this_system,
                  routed - 1));
   CountRunInStatus(status_path);
-  return guard.keep_old ? kOutputNotWritten : 0;
+  return output_missed ? kOutputNotWritten : 0;
 }

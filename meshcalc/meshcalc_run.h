@@ -16,12 +16,13 @@ struct MeshcalcArgs {
 // Takes one command-line argument; unknown ones are ignored.
 void ParseMeshcalcArgument(const std::string& argument, MeshcalcArgs* args);
 
-// The exit status of a run whose routing database was not written: the new
-// analysis would have replaced a good database with a far smaller one.
+// The exit status of a run whose routing database was not written: a file
+// of it could not be replaced, or the new analysis would have replaced a
+// good database with a far smaller one.
 inline constexpr int kOutputNotWritten = 2;
 
 // Runs the analysis; returns the exit status: 0 after a full run,
-// kOutputNotWritten when the routing database was kept, 255 when the
+// kOutputNotWritten when the routing database was kept or not written, 255 when the
 // configuration or status file is missing or nothing could be analyzed (a
 // failed allocation ends the process with 1).
 int RunMeshcalc(const MeshcalcArgs& args);

@@ -10,50 +10,107 @@
 
 namespace {
 
-// The outputs are written over the old contents from the start and then
-// cut to the length written, rather than cut to nothing first: the file
-// ends the same, and the file system need not free and take again the
-// blocks of a file that keeps about its length from run to run. A write
-// that fails leaves the file cut after what was written.
-int OpenForRewrite(const std::string& path) { return ShareOpen(path, ShareExtra::kCreate); }
+// Each output is written beside its file under a name of its own, made
+// durable, and renamed over the file, so that a reader (the transfer
+// program, the board), a crash or a power cut finds the old file or the
+// new one whole, never one cut short. The old file's deny-all lock is taken
+// first, as the file is opened for rewriting, and held across the write,
+// the sync and the rename; when it cannot be had nothing is written.
+class Replacement {
+ public:
+  explicit Replacement(const std::string& path)
+      : path_(path), temporary_(BesideName(path)) {}
+  ~Replacement() {
+    if (temp_handle_ >= 1) {
+      CloseFile(temp_handle_);
+      PlatformDelete(temporary_);
+    }
+    CloseFile(old_handle_);
+  }
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
 
-// Writes count bytes at the end of what is written so far; false when the
-// write fell short (written then counts what went in).
-bool WriteOn(int handle, const uint8_t* bytes, size_t count, int64_t* written) {
-  const int64_t got = count == 0 ? 0 : PlatformWrite(handle, bytes, count);
-  if (got > 0) *written += got;
-  return got == static_cast<int64_t>(count);
-}
+  // Locks the old file (when there is one) and opens the new one beside it.
+  bool Begin() {
+    old_handle_ = ShareOpen(path_);
+    if (old_handle_ < 1 && LastOpenError() != OpenError::kNotFound) {
+      return Fail(LastOpenError() == OpenError::kDenied ? "locked by another program"
+                                                        : "cannot be opened");
+    }
+    temp_handle_ = ShareOpen(temporary_, ShareExtra::kCreateTruncate);
+    if (temp_handle_ < 1) return Fail("cannot create " + temporary_);
+    return true;
+  }
+  bool Write(const uint8_t* bytes, size_t count) {
+    if (count == 0 || !failure_.empty()) return failure_.empty();
+    if (PlatformWrite(temp_handle_, bytes, count) != static_cast<int64_t>(count)) {
+      return Fail("cannot write " + temporary_);
+    }
+    return true;
+  }
+  // Makes the new file durable and puts it in the old one's place.
+  bool Commit() {
+    if (!failure_.empty()) return false;
+    if (!PlatformFlushToDisk(temp_handle_)) return Fail("cannot sync " + temporary_);
+    temp_handle_ = CloseFile(temp_handle_);
+    if (!PlatformRenameReplace(temporary_, path_)) {
+      PlatformDelete(temporary_);
+      return Fail("cannot rename " + temporary_ + " over it");
+    }
+    if (!PlatformSyncDirectory(DirectoryOf(path_))) return Fail("cannot sync its directory");
+    return true;
+  }
+  // The first failure as "PATH: cause", or "".
+  const std::string& failure() const { return failure_; }
 
-void FinishRewrite(int handle, int64_t written) {
-  PlatformTruncate(handle, written);
-  CloseFile(handle);
-}
+ private:
+  static std::string BesideName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, name) + "~" + path.substr(name) + ".new";
+  }
+  static std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  }
+  bool Fail(const std::string& cause) {
+    if (failure_.empty()) failure_ = path_ + ": " + cause;
+    return false;
+  }
 
-// Writes bytes to directory + name, created or replaced whole.
-void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const int handle = OpenForRewrite(path);
-  if (handle < 1) return;
-  int64_t written = 0;
-  WriteOn(handle, bytes.data(), bytes.size(), &written);
-  FinishRewrite(handle, written);
+  std::string path_;
+  std::string temporary_;
+  int old_handle_ = -1;
+  int temp_handle_ = -1;
+  std::string failure_;
+};
+
+// Writes bytes as the whole new content of path; false with *failure set
+// when the old file stays.
+bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* failure) {
+  Replacement file(path);
+  const bool done = file.Begin() && file.Write(bytes.data(), bytes.size()) && file.Commit();
+  if (!done && failure->empty()) *failure = file.failure();
+  return done;
 }
 
 // BBSDATA.NET, run by run; each run is encoded into one block and written
 // with one call.
-void WriteNodeRecords(const std::string& path, const std::vector<NodeRecord>& nodes) {
-  const int handle = OpenForRewrite(path);
-  if (handle < 1) return;
+bool WriteNodeRecords(const std::string& path, const std::vector<NodeRecord>& nodes,
+                      std::string* failure) {
+  Replacement file(path);
+  bool done = file.Begin();
   std::vector<uint8_t> run(kRoutingRunRecords * kNodeRecordSize);
-  int64_t written = 0;
-  for (size_t first = 0; first < nodes.size(); first += kRoutingRunRecords) {
+  for (size_t first = 0; done && first < nodes.size(); first += kRoutingRunRecords) {
     const size_t count = std::min<size_t>(kRoutingRunRecords, nodes.size() - first);
     for (size_t i = 0; i < count; ++i) {
       EncodeNodeRecord(nodes[first + i], run.data() + i * kNodeRecordSize);
     }
-    if (!WriteOn(handle, run.data(), count * kNodeRecordSize, &written)) break;
+    done = file.Write(run.data(), count * kNodeRecordSize);
   }
-  FinishRewrite(handle, written);
+  done = done && file.Commit();
+  if (!done && failure->empty()) *failure = file.failure();
+  return done;
 }
 
 // Gives the three list files the modification time of BBSDATA.NET. A list
@@ -129,20 +186,23 @@ RoutingSafeguard CheckRoutingSafeguard(const NetworkModel& model) {
   return guard;
 }
 
-int32_t WriteRoutingDatabase(NetworkModel* model) {
+int32_t WriteRoutingDatabase(NetworkModel* model, std::string* failure) {
+  std::string ignored;
+  if (failure == nullptr) failure = &ignored;
   const std::string& directory = model->directory;
   const std::vector<NodeRecord>& nodes = model->node_table;
   ProgressLine("Writing BBSDATA.NET");
   const std::string data_path = RoutingDataName(directory);
-  WriteNodeRecords(data_path, nodes);
-  StampListFiles(directory, data_path);
+  // The list stamps say the database is current: a database not written
+  // leaves them as they are.
+  if (WriteNodeRecords(data_path, nodes, failure)) StampListFiles(directory, data_path);
 
   ProgressLine("Writing BBSDATA.IND");
   int32_t routed = 0;
   for (const NodeRecord& r : nodes) {
     if (r.route != kNoRoute) ++routed;
   }
-  WriteWholeFile(RoutingIndexName(directory), RoutingIndexBytes(nodes));
-  WriteWholeFile(RoutingRouteName(directory), RoutingRouteBytes(nodes));
+  ReplaceFile(RoutingIndexName(directory), RoutingIndexBytes(nodes), failure);
+  ReplaceFile(RoutingRouteName(directory), RoutingRouteBytes(nodes), failure);
   return routed;
 }

@@ -23,10 +23,13 @@
 inline constexpr uint32_t kRoutingRunRecords = 256;
 
 // Writes the routing database of model into its network directory and
-// returns the number of routed records (this system's included). A file
-// that cannot be opened is not written; only a failed allocation stops the
-// program.
-int32_t WriteRoutingDatabase(NetworkModel* model);
+// returns the number of routed records (this system's included). Each file
+// is written beside itself, synced and renamed over the old one, holding
+// the old one's deny-all lock throughout: a reader or a power cut sees the
+// old file or the new one whole. A file that cannot be written keeps its
+// old contents, and *failure (when given) tells the first such file and
+// why ("PATH: cause"); only a failed allocation stops the program.
+int32_t WriteRoutingDatabase(NetworkModel* model, std::string* failure = nullptr);
 
 // What the routing database on disk says before it is rewritten, and
 // whether a new analysis may replace it. A garbled system or callout list

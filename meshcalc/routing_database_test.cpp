@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/byte_order.h"
+#include "common/file_routines.h"
+#include "common/testing/fault_door.h"
+#include "common/testing/recording_door.h"
 #include "meshcalc/output_test_support.h"
 
 namespace {
@@ -120,6 +123,105 @@ TEST(RoutingDatabaseTest, EmptyTableGivesThreeEmptyFiles) {
   for (const char* name : {"BBSDATA.NET", "BBSDATA.IND", "BBSDATA.ROU"}) {
     EXPECT_TRUE(testing_support::PathExists(net.path + name)) << name;
     EXPECT_EQ(net.Read(name), "") << name;
+  }
+}
+
+// Each file of the database is written beside itself, synced, and renamed
+// over the old one, and the directory synced after: the old file is never
+// written in place, so a reader or a power cut sees it whole or the new one.
+TEST(RoutingDatabaseTest, EachFileIsWrittenBesideSyncedAndRenamedOver) {
+  using testing_support::RecordedChange;
+  TempDirectory net;
+  for (const char* name : {"BBSDATA.NET", "BBSDATA.IND", "BBSDATA.ROU"}) net.Write(name, "old");
+  NetworkModel model = ThreeHundredRecords(net.path);
+  SetQuiet(true);
+  testing_support::RecordingDoor recorder(&SystemDoor());
+  std::string failure;
+  {
+    testing_support::DoorInUse in_use(&recorder);
+    EXPECT_EQ(WriteRoutingDatabase(&model, &failure), 201);
+  }
+  EXPECT_EQ(failure, "");
+  for (const char* name : {"BBSDATA.NET", "BBSDATA.IND", "BBSDATA.ROU"}) {
+    SCOPED_TRACE(name);
+    const std::string path = net.path + name;
+    std::vector<RecordedChange::Kind> steps;  // what befell the file and its new content
+    std::string temporary;
+    for (const RecordedChange& c : recorder.changes()) {
+      if (c.kind == RecordedChange::kRename && c.target == path) temporary = c.path;
+    }
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_EQ(temporary.find(net.path + "BBSDATA"), std::string::npos)
+        << "a name of the database's own pattern: " << temporary;
+    bool renamed = false;
+    for (const RecordedChange& c : recorder.changes()) {
+      if (c.path == path) steps.push_back(c.kind);  // the old file itself: never touched
+      if (c.path == temporary && c.kind != RecordedChange::kWrite) steps.push_back(c.kind);
+      if (c.kind == RecordedChange::kRename && c.target == path) renamed = true;
+      if (renamed && c.kind == RecordedChange::kSyncDirectory) {
+        steps.push_back(c.kind);
+        break;
+      }
+    }
+    EXPECT_EQ(steps, (std::vector<RecordedChange::Kind>{
+                         RecordedChange::kCreate, RecordedChange::kSync, RecordedChange::kRename,
+                         RecordedChange::kSyncDirectory}));
+    EXPECT_NE(net.Read(name), "old");
+    EXPECT_FALSE(testing_support::PathExists(temporary));
+  }
+}
+
+// A file that cannot be replaced keeps its old contents whole, leaves no
+// file of its own behind, and is named with the cause; a BBSDATA.NET not
+// written leaves the list stamps alone.
+TEST(RoutingDatabaseTest, AFileThatCannotBeReplacedStaysWhole) {
+  using testing_support::FaultKind;
+  SetProgramKind(ProgramKind::kMeshcalc);
+  struct Case {
+    const char* what;
+    FaultKind kind;  // the fault door's first operation of this kind fails
+    bool locked;     // instead: another program holds BBSDATA.NET
+    const char* cause;
+  } cases[] = {
+      {"locked", FaultKind::kOpen, true, "BBSDATA.NET: locked by another program"},
+      {"full disk", FaultKind::kWrite, false, "BBSDATA.NET: cannot write "},
+      {"sync fails", FaultKind::kSync, false, "BBSDATA.NET: cannot sync "},
+      {"rename fails", FaultKind::kRename, false, "BBSDATA.NET: cannot rename "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory net;
+    net.Write("BBSDATA.NET", "old database");
+    net.Write("BBSLIST.NET", "@1\r\n");
+    FileStamp list_stamp{1000000000, 0};
+    PlatformSetStamp(net.path + "BBSLIST.NET", list_stamp);
+    NetworkModel model = ThreeHundredRecords(net.path);
+    SetQuiet(true);
+    testing_support::FaultDoor faults(&SystemDoor());
+    int holder = -1;
+    if (c.locked) {
+      holder = ReadOnlyOpen(net.path + "BBSDATA.NET");
+      ASSERT_GE(holder, 1);
+    } else {
+      testing_support::FaultPlan plan;
+      plan.kind = c.kind;
+      plan.nth = 1;
+      plan.error = c.kind == FaultKind::kWrite ? ENOSPC : EIO;
+      faults.SetPlan(plan);
+    }
+    std::string failure;
+    {
+      testing_support::DoorInUse in_use(&faults);
+      WriteRoutingDatabase(&model, &failure);
+    }
+    CloseFile(holder);
+    EXPECT_EQ(failure.rfind(net.path + c.cause, 0), 0u) << failure;
+    EXPECT_EQ(net.Read("BBSDATA.NET"), "old database");
+    EXPECT_EQ(net.Read("BBSDATA.IND").size(), 600u) << "the other files are still written";
+    FileStamp stamp;
+    ASSERT_TRUE(PlatformGetStamp(net.path + "BBSLIST.NET", &stamp));
+    EXPECT_EQ(stamp.seconds, list_stamp.seconds);
+    EXPECT_EQ(PlatformFindFiles(net.path, "~*"), std::vector<std::string>{});
   }
 }
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "common/byte_order.h"
+#include "common/file_routines.h"
 #include "common/platform_clock.h"
 #include "common/platform_files.h"
 #include "common/platform_process.h"
@@ -344,6 +345,30 @@ TEST_F(MeshcalcRunTest, WithoutAGoodOldDatabaseTheAnalysisIsWritten) {
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_NE(ReadWholeFile(inst_.NetDir(0) + "BBSDATA.NET"), c.data);
   }
+}
+
+// A routing database another program holds open through the run is not
+// written: its old contents stay whole, the log and stderr name the file
+// and the cause, and the run ends with 2 so that a scheduler sees it.
+TEST_F(MeshcalcRunTest, ADatabaseThatCannotBeWrittenEndsWithTwo) {
+  WriteNetwork();
+  ASSERT_EQ(Run().status, 0);
+  const std::string path = inst_.NetDir(0) + "BBSDATA.NET";
+  const std::string before = ReadWholeFile(path);
+  SetProgramKind(ProgramKind::kMeshcalc);  // the holder's open does not wait
+  const int holder = ReadOnlyOpen(path);
+  ASSERT_GE(holder, 1);
+  const ProgramResult result = Run();
+  CloseFile(holder);
+  EXPECT_EQ(result.status, 2) << result.output;
+  EXPECT_EQ(ReadWholeFile(path), before);
+  const std::string cause = path + ": locked by another program";
+  EXPECT_NE(result.output.find("meshcalc: routing database not written: " + cause),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(inst_.LogText().find("! " + cause + ": not written\r\n"), std::string::npos)
+      << inst_.LogText();
+  EXPECT_EQ(Run().status, 0) << "the next run writes it";
 }
 
 }  // namespace
