@@ -60,7 +60,15 @@ TEST_F(StartupTest, NetworkSelection) {
     }
     const auto result = Mailsort(c.args, c.env);
     EXPECT_EQ(result.status, 0) << c.description;
-    EXPECT_EQ(result.output, "\n\nnet35: " + UnpackingLine(c.expected) + "\n") << c.description;
+    // An argument the program does not take is named on stderr and ignored.
+    std::string ignored;
+    for (const std::string& a : c.args) {
+      if (a.rfind(".", 0) == 0 && (a.size() < 2 || a[1] < '0' || a[1] > '9')) {
+        ignored += "mailsort: argument '" + a + "' ignored\n";
+      }
+    }
+    EXPECT_EQ(result.output, ignored + "\n\nnet35: " + UnpackingLine(c.expected) + "\n")
+        << c.description;
   }
 }
 
@@ -90,27 +98,34 @@ TEST_F(StartupTest, MissingOrShortNetworkTableGivesTheBuiltInNetwork) {
 
 TEST_F(StartupTest, StopsWithTheirTextsAndStatuses) {
   PlatformDelete(inst_.data_dir + "SUBS.DAT");
+  // A stop is a run that could not do its job: status 2, and a line on
+  // stderr (after the console text) naming the file.
   auto result = Mailsort({});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, "\n\nnet35: \n" + inst_.data_dir + "SUBS.DAT NOT FOUND.\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "\n\nnet35: \n" + inst_.data_dir + "SUBS.DAT NOT FOUND.\n" +
+                               "mailsort: " + inst_.data_dir + "SUBS.DAT not found\n");
 
   PlatformDelete(inst_.data_dir + "STATUS.DAT");
   result = Mailsort({});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, "\n\nnet35: \n" + inst_.data_dir + "STATUS.DAT NOT FOUND.\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "\n\nnet35: \n" + inst_.data_dir + "STATUS.DAT NOT FOUND.\n" +
+                               "mailsort: " + inst_.data_dir + "STATUS.DAT not found\n");
 
   result = RunBinary("mailsort", {"!" + inst_.root + "none.dat"}, inst_.root);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, "\n\nnet35: CONFIGURATION FILE '" + inst_.root + "none.dat' NOT FOUND.\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "\n\nnet35: CONFIGURATION FILE '" + inst_.root + "none.dat' NOT FOUND.\n" +
+                               "mailsort: configuration file " + inst_.root + "none.dat not found\n");
   result = RunBinary("mailsort", {}, inst_.data_dir);
-  EXPECT_EQ(result.output, "\n\nnet35: CONFIGURATION FILE 'CONFIG.DAT' NOT FOUND.\n")
+  EXPECT_EQ(result.output, "\n\nnet35: CONFIGURATION FILE 'CONFIG.DAT' NOT FOUND.\n"
+                           "mailsort: configuration file CONFIG.DAT not found\n")
       << "default configuration path is relative to the current directory";
   result = RunBinary("mailsort", {}, inst_.root);
   EXPECT_NE(result.output.find(inst_.data_dir + "STATUS.DAT NOT FOUND"), std::string::npos);
 
   result = RunBinary("meshcalc", {"!" + inst_.root + "none.dat"}, inst_.root);
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.output, "\n\nnet35: CONFIGURATION FILE '" + inst_.root + "none.dat' NOT FOUND.\n");
+  EXPECT_EQ(result.output, "\n\nnet35: CONFIGURATION FILE '" + inst_.root + "none.dat' NOT FOUND.\n" +
+                               "meshcalc: configuration file " + inst_.root + "none.dat not found\n");
   result = RunBinary("meshcalc", {"!" + inst_.config_path}, inst_.root);
   EXPECT_EQ(result.status, 255);
   EXPECT_NE(result.output.find(inst_.data_dir + "status.dat NOT FOUND.\n"), std::string::npos);

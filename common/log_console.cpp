@@ -10,6 +10,8 @@
 
 namespace {
 
+bool g_log_failed = false;  // a log line could not be written
+
 std::string g_log_directory;
 bool g_quiet = false;
 std::string* g_console_capture = nullptr;
@@ -54,12 +56,19 @@ void SetLogDirectory(const std::string& directory) { g_log_directory = directory
 
 void LogLine(const std::string& text) {
   const int handle = OpenLogForOneLine(NetworkLogName(g_log_directory));
-  if (handle < 1) return;
+  if (handle < 1) {
+    g_log_failed = true;
+    return;
+  }
   // One write per line at the end of the file: lines of several programs
   // follow each other whole.
-  PlatformWrite(handle, text.data(), text.size());
+  if (PlatformWrite(handle, text.data(), text.size()) != static_cast<int64_t>(text.size())) {
+    g_log_failed = true;
+  }
   CloseFile(handle);
 }
+
+bool LogLineFailed() { return g_log_failed; }
 
 void LogClose() {}
 

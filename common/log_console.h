@@ -36,6 +36,10 @@ void ConsoleWrite(const std::string& text);
 // shows the texts the repair printed its own way); nullptr ends it.
 void SetConsoleCapture(std::string* capture);
 
+// True once a log line could not be written (the log directory missing or
+// not writable, the log locked past its wait, a failed write).
+bool LogLineFailed();
+
 // Writes one line to standard error, for a scheduler's mail: why a run ended
 // with a status other than 0. The console text is written out first, so
 // that the two stay in order on a terminal.

@@ -9,6 +9,26 @@
 #include "common/platform_clock.h"
 
 
+bool IsCommonArgument(const std::string& argument) {
+  StartupArgs ignored;
+  return ParseCommonArgument(argument, &ignored);
+}
+
+int ScreenArguments(const char* program, int argc, const char* const* argv,
+                    bool (*known)(const std::string& argument)) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.rfind("--", 0) == 0) {
+      ErrorLine(Format("%s: unknown argument '%s'; nothing was done", program, argument.c_str()));
+      return kCouldNotRun;
+    }
+    if (!known(argument)) {
+      ErrorLine(Format("%s: argument '%s' ignored", program, argument.c_str()));
+    }
+  }
+  return kContinue;
+}
+
 bool ParseCommonArgument(const std::string& argument, StartupArgs* args) {
   if (argument.size() >= 2 && argument[0] == '.' && argument[1] >= '0' &&
       argument[1] <= '9') {
@@ -27,6 +47,9 @@ int LoadConfiguration(const StartupArgs& args, int missing_config_status,
   int handle = ReadOnlyOpen(args.config_path);
   if (handle < 1) {
     ConsoleWrite(Format("CONFIGURATION FILE '%s' NOT FOUND.\n", args.config_path.c_str()));
+    ErrorLine(Format("%s: configuration file %s not found",
+                     CurrentProgram() == ProgramKind::kMeshcalc ? "meshcalc" : "mailsort",
+                     args.config_path.c_str()));
     return missing_config_status;
   }
   run->config.image.fill(0);

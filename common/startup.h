@@ -13,6 +13,11 @@
 
 inline constexpr int kContinue = -1;
 
+// The exit status of a run that could not do its job (a file it cannot go
+// without is missing, an unknown "--" argument, ...). Each such stop also
+// writes one line naming the cause and the path to standard error.
+inline constexpr int kCouldNotRun = 2;
+
 struct StartupArgs {
   std::string config_path = ConfigurationName("");
   int network_argument = -1;  // -1: not given
@@ -22,9 +27,21 @@ struct StartupArgs {
 // other argument, which the caller may interpret or ignore.
 bool ParseCommonArgument(const std::string& argument, StartupArgs* args);
 
+// Looks over the arguments before anything else happens: one that begins
+// with "--" stops the program (a line on standard error, kCouldNotRun
+// returned); one that known() does not take is named on standard error as
+// ignored and left alone. Returns kContinue otherwise. (Usage requests are
+// answered before this.)
+int ScreenArguments(const char* program, int argc, const char* const* argv,
+                    bool (*known)(const std::string& argument));
+
+// True for the arguments ParseCommonArgument takes.
+bool IsCommonArgument(const std::string& argument);
+
 // Reads the configuration image, the network table, selects the network and
 // derives the run values. Missing configuration prints
-// "CONFIGURATION FILE '%s' NOT FOUND.\n" and gives missing_config_status.
+// "CONFIGURATION FILE '%s' NOT FOUND.\n", says so on standard error and
+// gives missing_config_status.
 int LoadConfiguration(const StartupArgs& args, int missing_config_status,
                       RunValues* run);
 

@@ -105,7 +105,7 @@ std::string FormatKeptRuns(const std::map<KeptKey, uint32_t>& runs) {
 }
 
 bool HoldLongKeptMessages(int handle, const std::string& directory,
-                          const std::vector<KeptMessage>& kept) {
+                          const std::vector<KeptMessage>& kept, uint32_t* held) {
   const std::string runs_path = KeptRunsName(directory);
   const std::string hold_path = HoldPacketName(directory);
   const std::map<KeptKey, uint32_t> before =
@@ -128,6 +128,7 @@ bool HoldLongKeptMessages(int handle, const std::string& directory,
                                           h.from_system, runs);
           ConsoleWrite(text + "\n");
           LogLine(text + "\r\n");
+          if (held != nullptr) ++*held;
           continue;
         }
         CutHoldPacket(hold_path, hold_length);

@@ -34,9 +34,10 @@ inline constexpr uint32_t kRunsBeforeHold = 3;
 // with "! Held type m/k from #u @s in LOCAL.HLD after N runs" in the log and
 // on the console. A message that cannot be appended whole or marked stays
 // as it is and is counted on. Returns true when every kept message was held
-// (the packet then holds no unmarked message).
+// (the packet then holds no unmarked message); *held (when given) counts
+// the messages held.
 bool HoldLongKeptMessages(int handle, const std::string& directory,
-                          const std::vector<KeptMessage>& kept);
+                          const std::vector<KeptMessage>& kept, uint32_t* held = nullptr);
 
 // The identity of a message across runs and the count file's lines, for
 // tests and for the code above.

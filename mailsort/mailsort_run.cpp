@@ -30,13 +30,32 @@ void LoadSubTables(const RunValues& run, MailsortState* state) {
   SelectSub(-1, false);
 }
 
+// How the packet's processing ended, for the exit status.
+struct PacketEnd {
+  bool stop = false;          // the program stopped before the end of the packet
+  bool not_opened = false;    // LOCAL.NET is there but could not be had
+  bool left_whole = false;    // LOCAL.NET was left as it is (a table unread, too large)
+  uint32_t held = 0;          // messages set aside into LOCAL.HLD
+};
+
 // Opens LOCAL.NET, runs both passes and deletes it when every message is
-// marked. Returns false when the program must stop at once.
-bool ProcessLocalPacket(const RunValues& run) {
+// marked.
+PacketEnd ProcessLocalPacket(const RunValues& run) {
+  PacketEnd outcome;
   const std::string path = InboundPacketName(run.network_directory);
   PlatformMakeWritable(path);
   int handle = ShareOpen(path, ShareExtra::kExisting);
-  if (handle < 1) return true;
+  if (handle < 1) {
+    // No packet is a run with nothing to do; one that cannot be had is not.
+    if (LastOpenError() != OpenError::kNotFound) {
+      outcome.not_opened = true;
+      ErrorLine(Format(LastOpenError() == OpenError::kDenied
+                           ? "mailsort: %s is still locked by another program after the retries"
+                           : "mailsort: %s cannot be opened for reading and writing",
+                       path.c_str()));
+    }
+    return outcome;
+  }
 
   LogLine(Format("#mailsort.exe: net%u (%s, %s) [%s]\r\n", kVersion, BuildDate().c_str(),
                  BuildTime().c_str(), run.network_name.c_str()));
@@ -47,13 +66,18 @@ bool ProcessLocalPacket(const RunValues& run) {
     for (const std::string& table : TablesNotRead()) {
       ConsoleWrite(Format("%s cannot be read; LOCAL.NET left for the next run.\n", table.c_str()));
       LogLine(Format("! %s cannot be read; LOCAL.NET left for the next run\r\n", table.c_str()));
+      ErrorLine(Format("mailsort: %s cannot be read; %s left for the next run", table.c_str(),
+                       path.c_str()));
     }
     CloseFile(handle);
-    return true;
+    outcome.left_whole = true;
+    return outcome;
   }
   if (RefuseOversizedPacket(handle)) {
     CloseFile(handle);
-    return true;
+    ErrorLine(Format("mailsort: %s is too large; left as it is", path.c_str()));
+    outcome.left_whole = true;
+    return outcome;
   }
   DispatchState state;
   FirstPass(handle, &state);
@@ -64,7 +88,10 @@ bool ProcessLocalPacket(const RunValues& run) {
     CloseFile(handle);
     CloseBoardFiles();
     LogMessagesLeft();
-    return false;
+    ErrorLine(Format("mailsort: %s not found; the rest of %s waits for the next run",
+                     NameIndexName(run.data_directory).c_str(), path.c_str()));
+    outcome.stop = true;
+    return outcome;
   }
   CloseBoardFiles();
   LogMessagesLeft();
@@ -74,12 +101,36 @@ bool ProcessLocalPacket(const RunValues& run) {
   // (A pass cut short has not seen every message: its count would be
   // wrong, so the count of runs stays as it is.)
   if (end != SecondPassEnd::kCutShort &&
-      HoldLongKeptMessages(handle, run.network_directory, kept)) {
+      HoldLongKeptMessages(handle, run.network_directory, kept, &outcome.held)) {
     end = SecondPassEnd::kAllMarked;
   }
   handle = CloseFile(handle);
   if (end == SecondPassEnd::kAllMarked) PlatformDelete(path);
-  return true;
+  return outcome;
+}
+
+// The exit status once the run has done what it could: 2 when LOCAL.NET
+// could not be had at all, 1 when messages wait for the next run or were
+// held, or a warning came up (the log not written, the counts lost), else
+// 0. Each status other than 0 has its line on standard error.
+int RunStatus(const RunValues& run, const PacketEnd& packet, bool warning) {
+  if (packet.not_opened) return kCouldNotRun;
+  const uint32_t left = MessagesLeftForNextRun();
+  const uint32_t waiting = left > packet.held ? left - packet.held : 0;
+  if (waiting > 0) {
+    ErrorLine(Format("mailsort: %u message(s) left in %s for the next run", waiting,
+                     InboundPacketName(run.network_directory).c_str()));
+  }
+  if (packet.held > 0) {
+    ErrorLine(Format("mailsort: %u message(s) held in %s", packet.held,
+                     HoldPacketName(run.network_directory).c_str()));
+  }
+  if (LogLineFailed()) {
+    ErrorLine(Format("mailsort: the log %s cannot be written",
+                     NetworkLogName(run.log_directory).c_str()));
+  }
+  const bool incomplete = packet.left_whole || waiting > 0 || packet.held > 0;
+  return incomplete || warning || LogLineFailed() ? kRunIncomplete : 0;
 }
 
 }  // namespace
@@ -92,12 +143,17 @@ int RunMailsort(const StartupArgs& args) {
   const int status = MailsortStartup(args, hooks, &run, &CurrentMailsort());
   if (status != kContinue) return status;
   ConsoleWrite(Format("Unpacking %s local mail...\n", run.network_name.c_str()));
+  if (!PlatformDirectoryExists(run.network_directory)) {
+    ErrorLine(Format("mailsort: network directory %s not found", run.network_directory.c_str()));
+    return kCouldNotRun;
+  }
   RemoveLeftoverReplacement(run.network_directory, run.instance);
 
   RunPreprocessors(run);
-  if (!ProcessLocalPacket(run)) {
+  const PacketEnd packet = ProcessLocalPacket(run);
+  if (packet.stop) {
     LogClose();
-    return 0;
+    return kCouldNotRun;
   }
   PlatformDelete(run.network_directory + "NETUP.XXX");
 
@@ -106,12 +162,16 @@ int RunMailsort(const StartupArgs& args) {
   // The counters of a single-instance run live in memory until now: a
   // write that fails is tried once more before they are given up with a
   // line that says so.
+  bool warning = false;
   if (!CurrentMailsort().multi_instance && !SaveStatus() && !SaveStatus()) {
     const std::string path = StatusRecordName(run.data_directory);
     ConsoleWrite(Format("%s cannot be written: the counts of this run are lost.\n", path.c_str()));
     LogLine(Format("! %s cannot be written: the counts of this run are lost\r\n", path.c_str()));
+    ErrorLine(Format("mailsort: %s cannot be written: the counts of this run are lost",
+                     path.c_str()));
+    warning = true;
   }
   RunPendingExternalPrograms(run);
   FinishAllSpools(run);
-  return 0;
+  return RunStatus(run, packet, warning);
 }

@@ -4,7 +4,13 @@
 
 #include "common/startup.h"
 
-// Runs start-up and the processing of LOCAL.NET; returns the exit status.
+// The exit status of a run that did its job but left messages for the next
+// run, held some, or met a warning (the log or the counts not written).
+inline constexpr int kRunIncomplete = 1;
+
+// Runs start-up and the processing of LOCAL.NET; returns the exit status:
+// 0 when the run did all there was to do, kRunIncomplete, kCouldNotRun
+// when it could not do its job, 255 when memory ran out at start-up.
 int RunMailsort(const StartupArgs& args);
 
 #endif  // NETMAIL_MAILSORT_MAILSORT_RUN_H_

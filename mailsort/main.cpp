@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     case UsageRequest::kNone:
       break;
   }
+  const int screened = ScreenArguments("mailsort", argc, argv, IsCommonArgument);
+  if (screened != kContinue) return screened;
   ConsoleWrite(Format("\n\nnet%u: ", kVersion));
   StartupArgs args;
   for (int i = 1; i < argc; ++i) ParseCommonArgument(argv[i], &args);

@@ -6,6 +6,7 @@
 #include "common/file_routines.h"
 #include "common/platform_clock.h"
 #include "common/log_console.h"
+#include "common/startup.h"
 #include "common/usage_request.h"
 #include "meshcalc/meshcalc_run.h"
 #include "meshcalc/usage_text.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     case UsageRequest::kNone:
       break;
   }
+  const int screened = ScreenArguments("meshcalc", argc, argv, IsMeshcalcArgument);
+  if (screened != kContinue) return screened;
   // Every table is allocated through new; a failed allocation anywhere ends
   // the program with the out-of-memory text and status 1.
   std::set_new_handler([] { RequireMemory(false); });

@@ -40,6 +40,22 @@ void ParseMeshcalcArgument(const std::string& argument, MeshcalcArgs* args) {
   }
 }
 
+bool IsMeshcalcArgument(const std::string& argument) {
+  if (IsCommonArgument(argument)) return true;
+  if (argument.empty()) return false;
+  switch (argument[0]) {
+    case 'B':
+    case 'b':
+    case 'D':
+    case 'd':
+    case 'Y':
+    case 'y':
+      return true;
+    default:
+      return false;
+  }
+}
+
 int RunMeshcalc(const MeshcalcArgs& args) {
   SetQuiet(args.quiet);
   if (!args.quiet) ConsoleWrite(Format("\n\nnet%d: ", kVersion));
@@ -54,6 +70,7 @@ int RunMeshcalc(const MeshcalcArgs& args) {
   StatusImage status_image{};
   if (!LoadStatusRecord(status_path, args.routing_bias, &status_image)) {
     ConsoleWrite(Format("%s NOT FOUND.\n", status_path.c_str()));
+    ErrorLine(Format("meshcalc: %s not found", status_path.c_str()));
     return 255;
   }
   if (!args.quiet) ConsoleWrite(Format("Analyzing %s connections...\n\n", run.network_name.c_str()));
@@ -65,6 +82,8 @@ int RunMeshcalc(const MeshcalcArgs& args) {
   LoadAndAnalyze(&model);
   if (!model.has_node_table) {
     ConsoleWrite("\nAborting.\n");
+    ErrorLine(Format("meshcalc: nothing could be analyzed in %s (see the lines above)",
+                     run.network_directory.c_str()));
     return 255;
   }
 

@@ -16,6 +16,10 @@ struct MeshcalcArgs {
 // Takes one command-line argument; unknown ones are ignored.
 void ParseMeshcalcArgument(const std::string& argument, MeshcalcArgs* args);
 
+// True for the arguments ParseMeshcalcArgument takes: "!path", ".n", and
+// those beginning with B, D or Y (either case).
+bool IsMeshcalcArgument(const std::string& argument);
+
 // The exit status of a run whose routing database was not written: a file
 // of it could not be replaced, or the new analysis would have replaced a
 // good database with a far smaller one.

@@ -76,7 +76,7 @@ std::vector<KillEntry> ParseKillList(const std::string& text) {
 int MailsortStartup(const StartupArgs& args, const MailsortStartupHooks& hooks,
                     RunValues* run, MailsortState* state) {
   run->instance = ReadInstanceNumber();
-  const int status = LoadConfiguration(args, 0, run);
+  const int status = LoadConfiguration(args, kCouldNotRun, run);
   if (status != kContinue) return status;
 
   state->user_buffer.assign(run->user_record_length, 0);
@@ -85,7 +85,8 @@ int MailsortStartup(const StartupArgs& args, const MailsortStartupHooks& hooks,
   int handle = ReadOnlyOpen(status_path);
   if (handle < 1) {
     ConsoleWrite(Format("\n%s NOT FOUND.\n", status_path.c_str()));
-    return 0;
+    ErrorLine(Format("mailsort: %s not found", status_path.c_str()));
+    return kCouldNotRun;
   }
   state->status.fill(0);
   PlatformRead(handle, state->status.data(), kStatusRecordSize);
@@ -100,7 +101,8 @@ int MailsortStartup(const StartupArgs& args, const MailsortStartupHooks& hooks,
   handle = ReadOnlyOpen(subs_path);
   if (handle < 1) {
     ConsoleWrite(Format("\n%s NOT FOUND.\n", subs_path.c_str()));
-    return 0;
+    ErrorLine(Format("mailsort: %s not found", subs_path.c_str()));
+    return kCouldNotRun;
   }
   const int64_t length = PlatformLength(handle);
   state->subboard_count = length > 0 ? static_cast<uint32_t>(length / kSubBoardRecordSize) : 0;

@@ -57,7 +57,7 @@ TEST_F(DamagedPacketE2eTest, PacketOf4GiBOrMoreIsLeftAsItIsWithALine) {
   const uint64_t length = (uint64_t{1} << 32) + 24;
   std::filesystem::resize_file(LocalNetPath(*board), length);
   const ProgramResult result = RunMailsort(*board);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1) << "the packet waits for the sysop";
   const std::string text = "LOCAL.NET too large (" + std::to_string(length) +
                            " bytes); left as it is.";
   EXPECT_NE(VisibleConsole(result.output).find(text + "\n"), std::string::npos)

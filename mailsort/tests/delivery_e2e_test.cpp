@@ -190,8 +190,10 @@ TEST_F(DeliveryE2eTest, MissingNameIndexStopsAtTheFirstMailByName) {
   const ProgramResult result =
       Run({MakeMessage(4, 0, "", 1, 2, 9), Mail(2, "Before", "delivered"),
            MailByName("user b", "By name", "x"), Mail(3, "After", "not reached")});
-  EXPECT_EQ(result.status, 0);
-  const std::string stop = "\n" + Data("NAMES.LST") + " NOT FOUND.\n";
+  EXPECT_EQ(result.status, 2);
+  const std::string stop = "\n" + Data("NAMES.LST") + " NOT FOUND.\n" + "mailsort: " +
+                           Data("NAMES.LST") + " not found; the rest of " +
+                           board->NetDir(0) + "LOCAL.NET waits for the next run\n";
   ASSERT_GE(result.output.size(), stop.size());
   EXPECT_EQ(result.output.substr(result.output.size() - stop.size()), stop);
   EXPECT_EQ(LogBody(*board),

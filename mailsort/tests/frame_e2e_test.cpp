@@ -126,8 +126,9 @@ TEST(FrameE2eTest, MissingStatusRecordStopsWithItsText) {
   PlatformDelete(inst.data_dir + "STATUS.DAT");
   WriteLocalNet(inst, BuildPacket({Refused(1)}));
   const ProgramResult result = RunMailsort(inst);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, "\n\nnet35: \n" + inst.data_dir + "STATUS.DAT NOT FOUND.\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "\n\nnet35: \n" + inst.data_dir + "STATUS.DAT NOT FOUND.\n" +
+                               "mailsort: " + inst.data_dir + "STATUS.DAT not found\n");
   EXPECT_TRUE(PathExists(LocalNetPath(inst)));
 }
 

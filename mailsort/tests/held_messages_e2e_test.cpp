@@ -31,13 +31,17 @@ TEST(HeldMessagesE2eTest, MessageLeftByThreeRunsIsHeldAndCanBePutBack) {
   const std::string held_line = "! Held type 9/0 from #9 @7 in LOCAL.HLD after 3 runs";
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
-    EXPECT_EQ(RunMailsort(inst).status, 0);
+    EXPECT_EQ(RunMailsort(inst).status, 1) << "messages wait for the next run";
     EXPECT_TRUE(PathExists(LocalNetPath(inst)));
     EXPECT_TRUE(PlatformFileExists(net + "LOCAL.CNT")) << "the count of runs";
     EXPECT_FALSE(PlatformFileExists(net + "LOCAL.HLD"));
     EXPECT_FALSE(LogHas(inst, held_line));
   }
-  EXPECT_EQ(RunMailsort(inst).status, 0);
+  const ProgramResult holding = RunMailsort(inst);
+  EXPECT_EQ(holding.status, 1) << "messages were held";
+  EXPECT_NE(holding.output.find("mailsort: 2 message(s) held in " + net + "LOCAL.HLD\n"),
+            std::string::npos)
+      << holding.output;
   EXPECT_EQ(ReadWholeFile(net + "LOCAL.HLD"), BuildPacket({kept, kept}));
   EXPECT_FALSE(PathExists(LocalNetPath(inst))) << "nothing else was left in it";
   EXPECT_FALSE(PlatformFileExists(net + "LOCAL.CNT"));

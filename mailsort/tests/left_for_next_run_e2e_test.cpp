@@ -89,7 +89,11 @@ TEST_F(LeftForNextRunTest, MailThatCannotBeStoredStaysForTheNextRunAndArrivesOnc
 
     const std::string long_text = std::string(1500, 'y') + "end";
     const ProgramResult first = Run({Mail(2, "Kept", long_text)});
-    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.status, 1);
+    EXPECT_NE(first.output.find("mailsort: 1 message(s) left in " + board->NetDir(0) +
+                                "LOCAL.NET for the next run\n"),
+              std::string::npos)
+        << first.output;
     const std::string cause = c.cause_before + blocked + c.cause_after;
     EXPECT_EQ(LogBody(*board),
               (std::vector<std::string>{"! Left type 2/0 from #3 @40 for the next run: " + cause,

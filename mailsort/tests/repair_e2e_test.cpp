@@ -28,7 +28,7 @@ TEST(RepairE2eTest, PacketCutInItsLastMessageLosesOnlyThatMessage) {
   const std::string packet = intact + cut.substr(0, cut.size() - 50);
   WriteLocalNet(inst, packet);
   const ProgramResult result = RunMailsort(inst);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1) << "the kept message waits for the next run";
 
   const long skipped = static_cast<long>(cut.size() - 50 - 24);
   const std::string console = VisibleConsole(result.output);
@@ -114,7 +114,7 @@ TEST(RepairE2eTest, WhatTheRepairSkipsIsKeptInLocalBad) {
   const std::string packet = head + lost + damage + tail;
   WriteLocalNet(inst, packet);
   const ProgramResult result = RunMailsort(inst);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1) << "the kept message waits for the next run";
   EXPECT_NE(VisibleConsole(result.output)
                 .find("  Attempting recovery @" + std::to_string(head.size() + 24) +
                       "...  Success (skipped 97 bytes)\n"),

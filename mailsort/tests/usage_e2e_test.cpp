@@ -49,7 +49,12 @@ TEST_F(MailsortUsageTest, AnyOtherArgumentStillRuns) {
   const auto before = SnapshotTree(inst_.root);
   const ProgramResult result = RunMailsort(inst_, {}, {"-x", "help", "-H"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output.rfind("\n\nnet35: Unpacking NET1 local mail...\n", 0), 0u)
+  EXPECT_EQ(result.output.rfind("mailsort: argument '-x' ignored\n"
+                                "mailsort: argument 'help' ignored\n"
+                                "mailsort: argument '-H' ignored\n"
+                                "\n\nnet35: Unpacking NET1 local mail...\n",
+                                0),
+            0u)
       << result.output;
   const std::string changes = TreeDifferences(before, SnapshotTree(inst_.root));
   EXPECT_NE(changes.find("removed: net1/LOCAL.NET"), std::string::npos) << changes;

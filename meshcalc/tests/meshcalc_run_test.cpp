@@ -83,6 +83,7 @@ TEST_F(MeshcalcRunTest, QuietRunPrintsTheConnectionListingOnly) {
   const ProgramResult result = Run({"d", ".x"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output,
+            "meshcalc: argument '.x' ignored\n"
             "@1      2     3    \n"
             "@2      1     4    \n"
             "@3      1    \n");
@@ -113,12 +114,14 @@ TEST_F(MeshcalcRunTest, StopsWithTheirStatuses) {
   PlatformDelete(inst_.NetDir(0) + "CALLOUT.NET");
   result = Run({"D"});
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.output, "\nAborting.\n");
+  EXPECT_EQ(result.output, "\nAborting.\nmeshcalc: nothing could be analyzed in " +
+                               inst_.NetDir(0) + " (see the lines above)\n");
 
   PlatformDelete(inst_.data_dir + "STATUS.DAT");
   result = Run({"D"});
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.output, inst_.data_dir + "status.dat NOT FOUND.\n");
+  EXPECT_EQ(result.output, inst_.data_dir + "status.dat NOT FOUND.\nmeshcalc: " +
+                               inst_.data_dir + "status.dat not found\n");
 
   result = RunBinary("meshcalc", {"D", "!" + inst_.root + "NOPE.DAT"}, inst_.root);
   EXPECT_EQ(result.status, 255);
