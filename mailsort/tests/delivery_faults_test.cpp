@@ -21,7 +21,7 @@
 #include "common/platform_files.h"
 #include "common/platform_process.h"
 #include "common/startup.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/mailsort_run.h"
