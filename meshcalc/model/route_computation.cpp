@@ -13,6 +13,25 @@ namespace {
 // taken, so the count never wraps.
 constexpr int kMaxHops = 32767;
 
+// One step of cost routing: *to reached from `from` over a link costing
+// link_cost, as hop h. The route is taken when its cost, with routing_bias
+// for each hop more (or less) than *to has now, is lower, or when *to has
+// more hops; then *to gets hop count, cost and first hop, and the result is
+// true. Route is a NodeRecord or any record with the same three fields;
+// from and *to may be the same record.
+template <typename Route>
+bool TakeCheaperRoute(const Route& from, float link_cost, int h, float bias, Route* to) {
+  const float sum = from.cost + link_cost;
+  const float penalty = static_cast<float>(static_cast<int16_t>(h - to->hops)) * bias;
+  const bool better =
+      static_cast<double>(sum) + static_cast<double>(penalty) < static_cast<double>(to->cost);
+  if (!better && to->hops <= h) return false;
+  to->hops = static_cast<int16_t>(h);
+  to->cost = sum;
+  to->route = from.route;
+  return true;
+}
+
 void Improved(NetworkModel* model, int32_t l, std::vector<uint8_t>* marks, bool* changed) {
   if (model->node_table[l].flags & kFlagUnderscore) return;
   *changed = true;
@@ -103,20 +122,9 @@ class FlatCostRouting {
     const Link* const end = links_.get() + first_link_[a + 1];
     for (const Link* link = links_.get() + first_link_[a]; link != end; ++link) {
       const int32_t l = link->to;
-      RouteState& to = state_[l];
-      const RouteState& from = state_[a];
-      const float sum = from.cost + link->cost;
-      const float penalty = static_cast<float>(static_cast<int16_t>(h - to.hops)) * bias_;
-      const bool better = static_cast<double>(sum) + static_cast<double>(penalty) <
-                          static_cast<double>(to.cost);
-      if (better || to.hops > h) {
-        to.hops = static_cast<int16_t>(h);
-        to.cost = sum;
-        to.route = from.route;
-        if (!no_hop_[l]) {
-          *changed = true;
-          (*marks)[l] = 1;
-        }
+      if (TakeCheaperRoute(state_[a], link->cost, h, bias_, &state_[l]) && !no_hop_[l]) {
+        *changed = true;
+        (*marks)[l] = 1;
       }
     }
   }
@@ -201,16 +209,7 @@ void RelaxByCost(NetworkModel* model, int32_t a, std::vector<uint8_t>* marks, bo
     if (l < 0) continue;
     NodeRecord& to = model->node_table[l];
     if (to.system == model->this_system) continue;
-    const NodeRecord& from = model->node_table[a];
-    const float sum = from.cost + entry.costs[k];
-    const float penalty =
-        static_cast<float>(static_cast<int16_t>(h - to.hops)) * model->routing_bias;
-    const bool better = static_cast<double>(sum) + static_cast<double>(penalty) <
-                        static_cast<double>(to.cost);
-    if (better || to.hops > h) {
-      to.hops = static_cast<int16_t>(h);
-      to.cost = sum;
-      to.route = from.route;
+    if (TakeCheaperRoute(model->node_table[a], entry.costs[k], h, model->routing_bias, &to)) {
       Improved(model, l, marks, changed);
     }
   }
