@@ -4,16 +4,36 @@
 
 namespace reference {
 
+namespace {
+
+// Position of the first / last entry of table whose system is system, or -1.
+template <typename Table>
+int32_t FirstOf(const Table& table, uint16_t system) {
+  const int32_t count = static_cast<int32_t>(table.size());
+  for (int32_t i = 0; i < count; ++i) {
+    if (table[i].system == system) return i;
+  }
+  return -1;
+}
+
+template <typename Table>
+int32_t LastOf(const Table& table, uint16_t system) {
+  int32_t found = -1;
+  const int32_t count = static_cast<int32_t>(table.size());
+  for (int32_t i = 0; i < count; ++i) {
+    if (table[i].system == system) found = i;
+  }
+  return found;
+}
+
+}  // namespace
+
 int32_t FindNodeIndex(const NetworkModel& model, uint16_t system) {
   return BinarySearchNodeKeys(model, system);
 }
 
 int32_t FindFirstNodeRecord(const NetworkModel& model, uint16_t system) {
-  const int32_t count = NodeCount(model);
-  for (int32_t i = 0; i < count; ++i) {
-    if (model.node_table[i].system == system) return i;
-  }
-  return -1;
+  return FirstOf(model.node_table, system);
 }
 
 uint16_t LinkSpeed(const NetworkModel& model, uint16_t a, uint16_t b) {
@@ -32,29 +52,15 @@ uint16_t LinkSpeed(const NetworkModel& model, uint16_t a, uint16_t b) {
 }
 
 int32_t FindConnectIndex(const NetworkModel& model, uint16_t system) {
-  int32_t found = -1;
-  const int32_t count = static_cast<int32_t>(model.connect_table.size());
-  for (int32_t i = 0; i < count; ++i) {
-    if (model.connect_table[i].system == system) found = i;
-  }
-  return found;
+  return LastOf(model.connect_table, system);
 }
 
 int32_t FindFirstConnectIndex(const NetworkModel& model, uint16_t system) {
-  const int32_t count = static_cast<int32_t>(model.connect_table.size());
-  for (int32_t i = 0; i < count; ++i) {
-    if (model.connect_table[i].system == system) return i;
-  }
-  return -1;
+  return FirstOf(model.connect_table, system);
 }
 
 int32_t FindCalloutIndex(const NetworkModel& model, uint16_t system) {
-  int32_t found = -1;
-  const int32_t count = static_cast<int32_t>(model.callout_table.size());
-  for (int32_t i = 0; i < count; ++i) {
-    if (model.callout_table[i].system == system) found = i;
-  }
-  return found;
+  return LastOf(model.callout_table, system);
 }
 
 int32_t FirstListed(const NetworkModel& model, ListScan* scan, uint16_t key) {
