@@ -12,16 +12,7 @@
 
 int main(int argc, char** argv) {
   SetProgramKind(ProgramKind::kMeshcalc);
-  switch (FindUsageRequest(argc, argv)) {
-    case UsageRequest::kHelp:
-      ConsoleWrite(MeshcalcUsage());
-      return 0;
-    case UsageRequest::kVersion:
-      ConsoleWrite(VersionText("meshcalc"));
-      return 0;
-    case UsageRequest::kNone:
-      break;
-  }
+  if (AnswerUsageRequest(argc, argv, "meshcalc", MeshcalcUsage)) return 0;
   // Every table is allocated through new; a failed allocation anywhere ends
   // the program with the out-of-memory text and status 1.
   std::set_new_handler([] { RequireMemory(false); });
