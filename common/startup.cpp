@@ -7,6 +7,7 @@
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/platform_clock.h"
+#include "common/whole_records.h"
 
 
 bool IsCommonArgument(const std::string& argument) {
@@ -44,7 +45,7 @@ bool ParseCommonArgument(const std::string& argument, StartupArgs* args) {
 
 int LoadConfiguration(const StartupArgs& args, int missing_config_status,
                       RunValues* run) {
-  int handle = ReadOnlyOpen(args.config_path);
+  const int handle = ReadOnlyOpen(args.config_path);
   if (handle < 1) {
     ConsoleWrite(Format("CONFIGURATION FILE '%s' NOT FOUND.\n", args.config_path.c_str()));
     ErrorLine(Format("%s: configuration file %s not found",
@@ -58,17 +59,10 @@ int LoadConfiguration(const StartupArgs& args, int missing_config_status,
   run->data_directory = ConfigDataDirectory(run->config);
 
   run->networks.clear();
-  handle = ReadOnlyOpen(NetworksTableName(run->data_directory));
-  if (handle >= 1) {
-    const int64_t length = PlatformLength(handle);
-    const size_t count = length > 0 ? static_cast<size_t>(length) / kNetworkRecordSize : 0;
-    std::vector<uint8_t> bytes(count * kNetworkRecordSize);
-    const int64_t got = bytes.empty() ? 0 : PlatformRead(handle, bytes.data(), bytes.size());
-    CloseFile(handle);
-    const size_t whole = got > 0 ? static_cast<size_t>(got) / kNetworkRecordSize : 0;
-    for (size_t i = 0; i < whole; ++i) {
-      run->networks.push_back(DecodeNetworkRecord(&bytes[i * kNetworkRecordSize]));
-    }
+  const std::vector<uint8_t> records =
+      ReadWholeRecords(NetworksTableName(run->data_directory), kNetworkRecordSize);
+  for (size_t at = 0; at < records.size(); at += kNetworkRecordSize) {
+    run->networks.push_back(DecodeNetworkRecord(&records[at]));
   }
   if (run->networks.empty()) run->networks.push_back(BuiltInNetworkRecord(run->config));
 

@@ -17,6 +17,33 @@ UsageRequest FindUsageRequest(int argc, const char* const* argv) {
   return found;
 }
 
+const char kStartupArgumentsUsage[] =
+    "  !config-path  the board's configuration file (default CONFIG.DAT in the\n"
+    "                current directory)\n"
+    "  .network      index of the network in NETWORKS.DAT, 0 for the first; when\n"
+    "                it is not given (or out of range): VARN_NET, else the number\n"
+    "                in VARN_NET.DAT of the current directory, else 0\n";
+
+const char kUsageRequestsUsage[] =
+    "  -h, --help, -?, /?\n"
+    "                show this text and exit; nothing is read or written\n"
+    "  --version     show the version and exit\n";
+
+bool AnswerUsageRequest(int argc, const char* const* argv, const std::string& program,
+                        std::string (*usage)()) {
+  switch (FindUsageRequest(argc, argv)) {
+    case UsageRequest::kHelp:
+      ConsoleWrite(usage());
+      return true;
+    case UsageRequest::kVersion:
+      ConsoleWrite(VersionText(program));
+      return true;
+    case UsageRequest::kNone:
+      break;
+  }
+  return false;
+}
+
 std::string VersionText(const std::string& program) {
   return Format("%s version %d (built %s %s)\n", program.c_str(), kVersion, BuildDate().c_str(),
                 BuildTime().c_str());

@@ -16,4 +16,15 @@ UsageRequest FindUsageRequest(int argc, const char* const* argv);
 // "<program> version 35 (built Mmm dd yyyy hh:mm:ss)\n".
 std::string VersionText(const std::string& program);
 
+// Answers a usage request on the command line: prints usage() for help, or
+// VersionText(program) for --version. True when it answered; the program
+// then ends with status 0.
+bool AnswerUsageRequest(int argc, const char* const* argv, const std::string& program,
+                        std::string (*usage)());
+
+// The lines of both programs' usage texts that describe the arguments of
+// the start-up (!config-path, .network) and the usage requests.
+extern const char kStartupArgumentsUsage[];
+extern const char kUsageRequestsUsage[];
+
 #endif  // NETMAIL_COMMON_USAGE_REQUEST_H_

@@ -1,5 +1,5 @@
 // Both shapes of the connection data. CONNECT.NET is parsed three ways that
-// must agree: the literal step-by-step parse (strtod, LinkSpeed per link), the
+// must agree: the reference step-by-step parse (strtod, LinkSpeed per link), the
 // one-sweep parse of the whole text, and the windowed read's two sweeps
 // through a small window (1 to 64 bytes) of the text. A CONNECT part file's
 // entries must lie within its word array.
@@ -13,6 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "meshcalc/model/connect_list.h"
 #include "meshcalc/model/node_sort.h"
+#include "meshcalc/model/reference/reference_model.h"
 
 namespace {
 
@@ -51,13 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NetworkModel literal, sweep, windowed;
   for (NetworkModel* model : {&literal, &sweep, &windowed}) {
     model->directory = fuzzing::ScratchDirectory();
-    model->literal = model == &literal;
     model->node_table = nodes;
     SortNodeTable(model);
     InvalidateLookups(model);
   }
 
-  ParseConnectNet(text, &literal);
+  reference::ParseConnectNet(text, &literal);
   ParseConnectNet(text, &sweep);
   fuzzing::Check(SameTable(literal, sweep), "the sweep parse equals the literal parse");
 

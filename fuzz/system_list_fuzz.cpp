@@ -1,6 +1,6 @@
 // The system list reader. One input is a part and its delta, read once with
 // the indexed record finder (one slot table kept across inputs, as across the
-// files of a run) and once with the literal backward scan: both must give the
+// files of a run) and once with the reference backward scan: both must give the
 // same records. A part written back from the records must read as the same
 // records again, and the word-at-a-time record count must equal a byte scan.
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "meshcalc/model/reference/reference_model.h"
 #include "meshcalc/model/system_list.h"
 
 namespace {
@@ -55,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t fast_group = 0, literal_group = 0;
   for (const std::string* text : {&first, &delta}) {
     const int n = text == &first ? part : part + kDeltaOffset;
-    const int32_t a = ParseSystemList(*text, n, this_system, false, &fast_group, &fast, &Slots());
-    const int32_t b = ParseSystemList(*text, n, this_system, true, &literal_group, &literal);
+    const int32_t a = ParseSystemList(*text, n, this_system, &fast_group, &fast, &Slots());
+    const int32_t b = reference::ParseSystemList(*text, n, this_system, &literal_group, &literal);
     fuzzing::Check(a == b, "both finders read the same stamp");
     fuzzing::Check(CountSystemListText(*text) == CountByBytes(*text),
                    "the word-at-a-time count equals the byte scan");
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string written = FormatSystemListPart(1234, fast);
   std::vector<NodeRecord> reread;
   uint8_t group = 0;
-  fuzzing::Check(ParseSystemList(written, part, this_system, false, &group, &reread, &Slots()) ==
+  fuzzing::Check(ParseSystemList(written, part, this_system, &group, &reread, &Slots()) ==
                      1234,
                  "a written part keeps its stamp");
   fuzzing::Check(reread.size() == kept.size(), "a written part reads as many records");

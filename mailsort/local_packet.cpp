@@ -27,20 +27,27 @@ NetMessageHeader ReadHeaderOrZeros(PacketWindow* window, uint64_t offset,
 }
 
 // Writes the processed mark into the header at offset: the header as read,
-// main_type replaced, in one positioned write. A write that fails is tried
-// once more (it overwrites bytes in place, so a full disk does not stop it;
-// a passing fault may). False when the mark could not be written.
-bool MarkProcessedAt(PacketWindow* window, uint64_t offset, NetMessageHeader header) {
+// main_type replaced, in one positioned write: write(offset, bytes) puts the
+// kHeaderSize bytes at offset and returns the count written. A write that
+// fails is tried once more (it overwrites bytes in place, so a full disk
+// does not stop it; a passing fault may). False when the mark could not be
+// written.
+template <typename WriteAt>
+bool WriteProcessedMark(uint64_t offset, NetMessageHeader header, WriteAt write) {
   header.main_type = kProcessedType;
   uint8_t bytes[kHeaderSize];
   EncodeHeader(header, bytes);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (PacketWindowWrite(window, static_cast<int64_t>(offset), bytes, kHeaderSize) ==
-        kHeaderSize) {
-      return true;
-    }
+    if (write(static_cast<int64_t>(offset), bytes) == kHeaderSize) return true;
   }
   return false;
+}
+
+// The mark through the pass's window, which holds the header's bytes.
+bool MarkProcessedAt(PacketWindow* window, uint64_t offset, NetMessageHeader header) {
+  return WriteProcessedMark(offset, header, [window](int64_t at, const uint8_t* bytes) {
+    return PacketWindowWrite(window, at, bytes, kHeaderSize);
+  });
 }
 
 uint64_t MessageSpan64(const NetMessageHeader& h) {
@@ -56,16 +63,9 @@ uint64_t FileLength(int handle) {
 
 // As the pass's own mark, straight into the file.
 bool MarkProcessedAt(int handle, uint64_t offset, NetMessageHeader header) {
-  header.main_type = kProcessedType;
-  uint8_t bytes[kHeaderSize];
-  EncodeHeader(header, bytes);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (PlatformWriteAt(handle, static_cast<int64_t>(offset), bytes, kHeaderSize) ==
-        kHeaderSize) {
-      return true;
-    }
-  }
-  return false;
+  return WriteProcessedMark(offset, header, [handle](int64_t at, const uint8_t* bytes) {
+    return PlatformWriteAt(handle, at, bytes, kHeaderSize);
+  });
 }
 
 bool RefuseOversizedPacket(int handle) {

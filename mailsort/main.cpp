@@ -10,16 +10,7 @@
 
 int main(int argc, char** argv) {
   SetProgramKind(ProgramKind::kMailsort);
-  switch (FindUsageRequest(argc, argv)) {
-    case UsageRequest::kHelp:
-      ConsoleWrite(MailsortUsage());
-      return 0;
-    case UsageRequest::kVersion:
-      ConsoleWrite(VersionText("mailsort"));
-      return 0;
-    case UsageRequest::kNone:
-      break;
-  }
+  if (AnswerUsageRequest(argc, argv, "mailsort", MailsortUsage)) return 0;
   const int screened = ScreenArguments("mailsort", argc, argv, IsCommonArgument);
   if (screened != kContinue) return screened;
   ConsoleWrite(Format("\n\nnet%u: ", kVersion));

@@ -1,6 +1,7 @@
 #include "mailsort/usage_text.h"
 
 #include "common/log_console.h"
+#include "common/usage_request.h"
 
 std::string MailsortUsage() {
   return Format(
@@ -8,15 +9,9 @@ std::string MailsortUsage() {
       "delivers its mail to the board's users and sends on what must travel.\n"
       "\n"
       "Usage: mailsort [!config-path] [.network]\n"
-      "\n"
-      "  !config-path  the board's configuration file (default CONFIG.DAT in the\n"
-      "                current directory)\n"
-      "  .network      index of the network in NETWORKS.DAT, 0 for the first; when\n"
-      "                it is not given (or out of range): VARN_NET, else the number\n"
-      "                in VARN_NET.DAT of the current directory, else 0\n"
-      "  -h, --help, -?, /?\n"
-      "                show this text and exit; nothing is read or written\n"
-      "  --version     show the version and exit\n"
+      "\n",
+      kVersion) +
+      kStartupArgumentsUsage + kUsageRequestsUsage +
       "Any other argument is ignored.\n"
       "\n"
       "Environment:\n"
@@ -28,6 +23,5 @@ std::string MailsortUsage() {
       "Exit status: 0 after a run, and when a required file is missing (the\n"
       "console names it); 255 when memory runs out at start-up.\n"
       "\n"
-      "See mailsort(8) and the sysop's guide (guide.md).\n",
-      kVersion);
+      "See mailsort(8) and the sysop's guide (guide.md).\n";
 }

@@ -6,6 +6,7 @@
 #include "common/byte_order.h"
 #include "common/file_names.h"
 #include "common/file_routines.h"
+#include "common/whole_records.h"
 
 namespace {
 
@@ -13,15 +14,10 @@ namespace {
 // (none when the file cannot be read).
 std::vector<uint16_t> LoadContactSystems(const std::string& path) {
   std::vector<uint16_t> systems;
-  const int handle = ReadOnlyOpen(path);
-  if (handle < 1) return systems;
-  const int64_t length = PlatformLength(handle);
-  const size_t count = length > 0 ? static_cast<size_t>(length) / kContactRecordSize : 0;
-  std::vector<uint8_t> bytes(count * kContactRecordSize);
-  const int64_t got = bytes.empty() ? 0 : PlatformRead(handle, bytes.data(), bytes.size());
-  CloseFile(handle);
-  const size_t whole = got > 0 ? static_cast<size_t>(got) / kContactRecordSize : 0;
-  for (size_t i = 0; i < whole; ++i) systems.push_back(GetU16(bytes.data() + i * kContactRecordSize));
+  const std::vector<uint8_t> records = ReadWholeRecords(path, kContactRecordSize);
+  for (size_t at = 0; at < records.size(); at += kContactRecordSize) {
+    systems.push_back(GetU16(&records[at]));
+  }
   return systems;
 }
 

@@ -13,16 +13,7 @@
 
 int main(int argc, char** argv) {
   SetProgramKind(ProgramKind::kMeshcalc);
-  switch (FindUsageRequest(argc, argv)) {
-    case UsageRequest::kHelp:
-      ConsoleWrite(MeshcalcUsage());
-      return 0;
-    case UsageRequest::kVersion:
-      ConsoleWrite(VersionText("meshcalc"));
-      return 0;
-    case UsageRequest::kNone:
-      break;
-  }
+  if (AnswerUsageRequest(argc, argv, "meshcalc", MeshcalcUsage)) return 0;
   const int screened = ScreenArguments("meshcalc", argc, argv, IsMeshcalcArgument);
   if (screened != kContinue) return screened;
   // Every table is allocated through new; a failed allocation anywhere ends

@@ -17,6 +17,13 @@ void AppendFlagged(ReportBuffer* buffer, ReportState* state, const std::string& 
   state->problems = true;
 }
 
+// A line about a link the callout list lacks, then the advice to add it.
+void AppendMissingCallout(ReportBuffer* buffer, ReportState* state, const std::string& line) {
+  AppendReportText(buffer, line);
+  AppendReportText(buffer, "  -> Add to CALLOUT.NET.\r\n");
+  state->callout_problems = true;
+}
+
 // A part list entry: words[0] = L, words[1] = key, words[2..L-1] listed.
 struct PartEntry {
   const uint16_t* words;
@@ -44,26 +51,23 @@ void AppendMissingFromParts(NetworkModel* model, ReportState* state, ReportBuffe
           const bool known = FindCalloutIndex(model, x) != -1;
           if (IsListed(model, x, me)) {
             if (!known) {
-              AppendReportText(buffer, Format("Can connect with @%u, but isn't in CALLOUT.NET", x));
-              AppendReportText(buffer, "  -> Add to CALLOUT.NET.\r\n");
-              state->callout_problems = true;
+              AppendMissingCallout(buffer, state,
+                                   Format("Can connect with @%u, but isn't in CALLOUT.NET", x));
             }
           } else if (known) {
             AppendReportText(buffer, Format("Can call @%u, but it can't call back.\r\n", x));
           } else {
-            AppendReportText(buffer, Format("Can call @%u, but it can't call back, and it isn't "
-                                            "in CALLOUT.NET\r\n", x));
-            AppendReportText(buffer, "  -> Add to CALLOUT.NET.\r\n");
-            state->callout_problems = true;
+            AppendMissingCallout(buffer, state,
+                                 Format("Can call @%u, but it can't call back, and it isn't "
+                                        "in CALLOUT.NET\r\n", x));
           }
         } else if (x == me && !IsListed(model, me, key)) {
           if (FindCalloutIndex(model, key) != -1) {
             AppendReportText(buffer, Format("@%u can call, but can't call it back.\r\n", key));
           } else {
-            AppendReportText(buffer, Format("@%u can call, but can't call it back, and it isn't "
-                                            "in CALLOUT.NET\r\n", key));
-            AppendReportText(buffer, "  -> Add to CALLOUT.NET.\r\n");
-            state->callout_problems = true;
+            AppendMissingCallout(buffer, state,
+                                 Format("@%u can call, but can't call it back, and it isn't "
+                                        "in CALLOUT.NET\r\n", key));
           }
         }
       }

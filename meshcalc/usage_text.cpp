@@ -1,6 +1,7 @@
 #include "meshcalc/usage_text.h"
 
 #include "common/log_console.h"
+#include "common/usage_request.h"
 
 std::string MeshcalcUsage() {
   return Format(
@@ -9,25 +10,19 @@ std::string MeshcalcUsage() {
       "the sysop on request.\n"
       "\n"
       "Usage: meshcalc [!config-path] [.network] [B<bias>] [D] [Y]\n"
-      "\n"
-      "  !config-path  the board's configuration file (default CONFIG.DAT in the\n"
-      "                current directory)\n"
-      "  .network      index of the network in NETWORKS.DAT, 0 for the first; when\n"
-      "                it is not given (or out of range): VARN_NET, else the number\n"
-      "                in VARN_NET.DAT of the current directory, else 0\n"
+      "\n",
+      kVersion) +
+      kStartupArgumentsUsage +
       "  B<bias>       routing bias in dollars per kilobyte per hop (default\n"
       "                0.001); used only when the status record is upgraded\n"
       "  D             quiet: no progress; prints the connection listing at the end\n"
       "  Y             build the analysis report and mail it to the sysop (user 1)\n"
-      "                through LOCAL.NET; the next mailsort run delivers it\n"
-      "  -h, --help, -?, /?\n"
-      "                show this text and exit; nothing is read or written\n"
-      "  --version     show the version and exit\n"
+      "                through LOCAL.NET; the next mailsort run delivers it\n" +
+      kUsageRequestsUsage +
       "Letters may be given in either case; any other argument is ignored.\n"
       "\n"
       "Exit status: 0 after a run; 255 when the configuration or status file is\n"
       "missing or nothing could be analyzed; 1 when memory runs out.\n"
       "\n"
-      "See meshcalc(8) and the sysop's guide (guide.md).\n",
-      kVersion);
+      "See meshcalc(8) and the sysop's guide (guide.md).\n";
 }

@@ -2,7 +2,7 @@
 
 #include "common/byte_order.h"
 #include "common/run_values.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 
 namespace {
 

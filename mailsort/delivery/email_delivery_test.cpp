@@ -7,7 +7,7 @@
 #include "common/testing/file_size_limit.h"
 #include "mailsort/core/not_now.h"
 #include "mailsort/delivery/block_file.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/user_directory.h"
 

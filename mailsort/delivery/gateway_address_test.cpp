@@ -1,6 +1,6 @@
 #include "mailsort/delivery/gateway_address.h"
 
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "common/file_names.h"
 #include "common/platform_files.h"
 #include "common/run_values.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 
 using namespace std::string_literals;
 

@@ -5,7 +5,7 @@
 #include "common/byte_order.h"
 #include "common/platform_process.h"
 #include "common/run_values.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/status_record.h"
 
 namespace {

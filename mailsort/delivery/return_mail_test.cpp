@@ -1,7 +1,7 @@
 #include "mailsort/delivery/return_mail.h"
 
 #include "common/run_values.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 
 using namespace std::string_literals;
 

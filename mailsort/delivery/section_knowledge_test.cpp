@@ -8,7 +8,7 @@
 #include "common/file_routines.h"
 #include "common/platform_positioned_io.h"
 #include "mailsort/delivery/block_file.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/text_store.h"
 
 namespace {

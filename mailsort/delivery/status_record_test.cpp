@@ -5,7 +5,7 @@
 #include "common/platform_files.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/sub_cache_state.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "common/byte_order.h"
 #include "mailsort/delivery/block_file.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/text_store.h"
 
 namespace {

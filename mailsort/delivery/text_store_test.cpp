@@ -7,7 +7,7 @@
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/block_file.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "common/testing/file_size_limit.h"
 #include "mailsort/delivery/status_record.h"
 

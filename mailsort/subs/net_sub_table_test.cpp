@@ -4,7 +4,7 @@
 
 #include "common/log_console.h"
 #include "common/run_values.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 
 using testing_support::WriteWholeFile;
 

@@ -11,7 +11,7 @@
 #include "common/log_console.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/text_store.h"
 #include "mailsort/subs/net_sub_table.h"

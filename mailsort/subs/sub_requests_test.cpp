@@ -9,7 +9,7 @@
 #include "common/platform_files.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/subs/net_sub_table.h"
 #include "mailsort/subs/subs_info.h"

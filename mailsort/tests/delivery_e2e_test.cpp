@@ -8,7 +8,7 @@
 #include "common/byte_order.h"
 #include "common/platform_files.h"
 #include "common/platform_process.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/user_directory.h"

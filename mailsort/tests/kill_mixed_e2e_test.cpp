@@ -18,7 +18,7 @@
 #include "common/platform_clock.h"
 #include "common/platform_files.h"
 #include "common/platform_process.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/tests/mailsort_e2e_support.h"

@@ -9,7 +9,7 @@
 #include "common/file_names.h"
 #include "common/platform_files.h"
 #include "mailsort/delivery/block_file.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/delivery/user_directory.h"

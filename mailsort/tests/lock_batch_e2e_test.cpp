@@ -10,7 +10,7 @@
 
 #include "common/file_names.h"
 #include "common/platform_process.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
 
 namespace mailsort_e2e {

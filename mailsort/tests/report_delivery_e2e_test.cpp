@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/byte_order.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/status_record.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
 

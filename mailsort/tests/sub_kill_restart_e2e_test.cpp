@@ -20,7 +20,7 @@
 #include "common/platform_clock.h"
 #include "common/platform_process.h"
 #include "mailsort/delivery/block_file.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/header_record.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
 

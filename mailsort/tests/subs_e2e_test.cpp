@@ -8,7 +8,7 @@
 #include "common/install_config.h"
 #include "common/platform_files.h"
 #include "common/testing/tree_snapshot.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
 

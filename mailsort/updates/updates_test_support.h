@@ -11,7 +11,7 @@
 #include "common/platform_files.h"
 #include "common/run_values.h"
 #include "common/testing/installation.h"
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
 
 class UpdatesTest : public DeliveryTest {

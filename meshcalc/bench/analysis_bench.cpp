@@ -1,6 +1,6 @@
 // Benchmark of the analysis: generates a network (by default 30,000
 // systems in 20 parts, 8 connections each, 20 callout systems), then runs
-// LoadAndAnalyze with the literal algorithms and with the fast ones on the
+// LoadAndAnalyze with the reference algorithms and with the fast ones on the
 // same files, in cost mode and in group mode, and prints the time of each
 // phase and whether both gave the same node table.
 //
@@ -19,6 +19,7 @@
 #include "meshcalc/bench/network_generator.h"
 #include "meshcalc/model/analysis_driver.h"
 #include "meshcalc/model/node_record.h"
+#include "meshcalc/model/reference/reference_model.h"
 
 namespace {
 
@@ -39,16 +40,20 @@ RunResult RunOnce(const std::string& root, const NetworkShape& shape, bool liter
   NetworkModel model;
   model.directory = dir;
   model.this_system = me;
-  model.literal = literal;
   RunResult result;
   Clock::time_point mark = Clock::now();
   const Clock::time_point start = mark;
-  LoadAndAnalyze(&model, [&](AnalysisPhase phase) {
+  const PhaseObserver observer = [&](AnalysisPhase phase) {
     const Clock::time_point now = Clock::now();
     result.phase_ms[static_cast<int>(phase)] =
         std::chrono::duration<double, std::milli>(now - mark).count();
     mark = now;
-  });
+  };
+  if (literal) {
+    reference::LoadAndAnalyze(&model, observer);
+  } else {
+    LoadAndAnalyze(&model, observer);
+  }
   result.total_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   result.table.resize(model.node_table.size() * kNodeRecordSize);
   for (size_t i = 0; i < model.node_table.size(); ++i) {

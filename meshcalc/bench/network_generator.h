@@ -1,5 +1,5 @@
 // Generates the list files of a random network for the benchmark and for
-// tests that compare the literal algorithms with the fast ones: system list
+// tests that compare the reference algorithms with the fast ones: system list
 // parts (with bbslist.0), CONNECT.NET or CONNECT part files, and
 // CALLOUT.NET. The same options and seed always give the same files.
 #ifndef NETMAIL_MESHCALC_BENCH_NETWORK_GENERATOR_H_

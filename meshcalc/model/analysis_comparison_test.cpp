@@ -1,4 +1,4 @@
-// The whole analysis with the literal algorithms and with the fast ones,
+// The whole analysis with the reference algorithms and with the fast ones,
 // on random networks (duplicate system numbers, deltas, hex part names,
 // both modes): node tables and rewritten files must agree byte for byte.
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include "meshcalc/bench/network_generator.h"
 #include "meshcalc/model/analysis_driver.h"
 #include "meshcalc/model/model_test_support.h"
+#include "meshcalc/model/reference/reference_model.h"
 
 namespace {
 
@@ -21,8 +22,11 @@ Outcome Analyze(const NetworkShape& shape, bool literal) {
   NetworkModel model;
   model.directory = net.dir;
   model.this_system = GenerateNetwork(net.dir, shape);
-  model.literal = literal;
-  LoadAndAnalyze(&model);
+  if (literal) {
+    reference::LoadAndAnalyze(&model);
+  } else {
+    LoadAndAnalyze(&model);
+  }
   Outcome out;
   out.table.resize(model.node_table.size() * kNodeRecordSize);
   for (size_t i = 0; i < model.node_table.size(); ++i) {

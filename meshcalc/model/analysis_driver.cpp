@@ -57,7 +57,8 @@ void ParseBbslistIndex(const std::string& text, NetworkModel* model) {
   }
 }
 
-void LoadAndAnalyze(NetworkModel* model, const PhaseObserver& observer) {
+void LoadAndAnalyze(NetworkModel* model, const PhaseObserver& observer,
+                    const AnalysisSteps& steps) {
   ClearModel(model);
   if (model->this_system == 0) {
     ProgressLine("No system number set in INIT");
@@ -96,13 +97,13 @@ void LoadAndAnalyze(NetworkModel* model, const PhaseObserver& observer) {
   model->part_buffer.reserve(static_cast<size_t>(largest + 2));
   model->has_node_table = true;
 
-  LoadSystemListPart(model, kWholeSystemList);
-  for (uint16_t n : model->part_numbers) LoadSystemListPart(model, n);
+  LoadSystemListPart(model, kWholeSystemList, steps.parse_system_list);
+  for (uint16_t n : model->part_numbers) LoadSystemListPart(model, n, steps.parse_system_list);
   std::vector<NodeRecord>().swap(model->part_buffer);
   model->plus_count.assign(model->node_table.size() + 2, 0);
   Notify(observer, AnalysisPhase::kRead);
 
-  SortNodeTable(model);
+  SortNodeTable(model, steps.sort_nodes);
   for (NodeRecord& r : model->node_table) {
     if (model->group_mode) {
       r.cost = 0.0f;
@@ -126,14 +127,14 @@ void LoadAndAnalyze(NetworkModel* model, const PhaseObserver& observer) {
     }
   }
   if (!model->group_mode) {
-    ReadConnectNet(model);
+    steps.read_connect_net(model);
     if (!model->has_connect_table) return;
   }
   Notify(observer, AnalysisPhase::kConnections);
 
   ProgressLine("About to analyze...");
-  if (model->group_mode || FindFirstConnectIndex(model, model->this_system) >= 0) {
-    ComputeRoutes(model);
+  if (model->group_mode || steps.find_first_connect_index(model, model->this_system) >= 0) {
+    steps.compute_routes(model);
   }
   std::vector<uint8_t>().swap(model->plus_count);
   if (model->group_routes) ShareGroupRoutes(model);

@@ -14,7 +14,6 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // What the CONNECT.NET reader stops at, per byte.
@@ -86,17 +85,6 @@ void SizeConnectTable(const TextCounts& counts, NetworkModel* model) {
   model->connect_costs.reserve(counts.links);
 }
 
-// Ends the entry whose connections start at first. Its views are set for
-// good by ViewConnections once every entry is made.
-void CloseEntry(uint16_t system, size_t first, NetworkModel* model) {
-  const size_t count = model->connect_neighbors.size() - first;
-  ConnectEntry entry;
-  entry.system = system;
-  entry.neighbors = std::span<uint16_t>(model->connect_neighbors.data() + first, count);
-  entry.costs = std::span<float>(model->connect_costs.data() + first, count);
-  model->connect_table.push_back(entry);
-}
-
 // Points every entry's views at its own stretch of the two arrays: the
 // entries' connections lie back to back in entry order.
 void ViewConnections(NetworkModel* model) {
@@ -109,41 +97,7 @@ void ViewConnections(NetworkModel* model) {
   }
 }
 
-// The parse as the format describes it, step by step: strtod for every
-// figure and LinkSpeed for every link.
-void ParseConnectNetLiteral(const std::string& text, NetworkModel* model) {
-  const size_t end = text.size();
-  size_t p = text.find('@');
-  if (p == std::string::npos) p = end;
-  while (p < end) {
-    ++p;
-    size_t next = p;
-    size_t items = 0;
-    while (next < end && text[next] != '@') items += text[next++] == '=';
-    if (items == 0 && next == end) break;
-    const uint16_t system = static_cast<uint16_t>(ListNumber(text.c_str() + p));
-    const size_t first = model->connect_neighbors.size();
-    for (;;) {
-      while (p < end && !IsBlank(text[p]) && text[p] != '@') ++p;
-      while (p < end && IsBlank(text[p])) ++p;
-      if (p >= end || text[p] == '@') break;
-      const uint16_t neighbor = static_cast<uint16_t>(ListNumber(text.c_str() + p));
-      while (p < end && text[p] != '=' && !IsBlank(text[p]) && text[p] != '@') ++p;
-      if (p < end && text[p] == '=') {
-        ++p;
-        const float figure = FigureValueByStrtod(text.data() + p, end - p);
-        while (p < end && (IsDigit(text[p]) || text[p] == '.')) ++p;
-        const float scaled = figure * 216.0f;
-        const float speed = static_cast<float>(LinkSpeed(model, system, neighbor));
-        model->connect_neighbors.push_back(neighbor);
-        model->connect_costs.push_back(scaled / speed);
-      }
-    }
-    CloseEntry(system, first, model);
-  }
-}
-
-// The same parse in one sweep over whole blocks data[p, end): data[p] is
+// The parse in one sweep over whole blocks data[p, end): data[p] is
 // the '@' of the first, and data[end] is the '@' of a block that follows
 // or, at the end of the file (file_end), the NUL after it. Figures are
 // read without strtod where that gives the same float, links priced from
@@ -175,23 +129,8 @@ void ParseBlocks(const char* data, size_t p, size_t end, bool file_end,
       }
     }
     if (p >= end && file_end && std::memchr(data + start, '=', end - start) == nullptr) break;
-    CloseEntry(system, first, model);
+    CloseConnectEntry(system, first, model);
   }
-}
-
-void FinishConnectTable(NetworkModel* model) {
-  ViewConnections(model);
-  model->has_connect_table = true;
-  InvalidateLookups(model);
-}
-
-void NoConnectTable(NetworkModel* model) {
-  model->connect_table.clear();
-  model->connect_neighbors.clear();
-  model->connect_costs.clear();
-  model->has_connect_table = false;
-  InvalidateLookups(model);
-  ProgressLine("Cannot read CONNECT.NET");
 }
 
 // The text through a window of window bytes (grown when one block does
@@ -271,17 +210,39 @@ bool ReadConnectNetInPieces(const std::string& path, size_t window, NetworkModel
 
 }  // namespace
 
+// Ends the entry whose connections start at first. Its views are set for
+// good by ViewConnections once every entry is made.
+void CloseConnectEntry(uint16_t system, size_t first, NetworkModel* model) {
+  const size_t count = model->connect_neighbors.size() - first;
+  ConnectEntry entry;
+  entry.system = system;
+  entry.neighbors = std::span<uint16_t>(model->connect_neighbors.data() + first, count);
+  entry.costs = std::span<float>(model->connect_costs.data() + first, count);
+  model->connect_table.push_back(entry);
+}
+
+void FinishConnectTable(NetworkModel* model) {
+  ViewConnections(model);
+  model->has_connect_table = true;
+  InvalidateLookups(model);
+}
+
+void NoConnectTable(NetworkModel* model) {
+  model->connect_table.clear();
+  model->connect_neighbors.clear();
+  model->connect_costs.clear();
+  model->has_connect_table = false;
+  InvalidateLookups(model);
+  ProgressLine("Cannot read CONNECT.NET");
+}
+
 void ParseConnectNet(const std::string& text, NetworkModel* model) {
   TextCounts counts;
   CountText(text.data(), text.size(), &counts);
   SizeConnectTable(counts, model);
-  if (model->literal) {
-    ParseConnectNetLiteral(text, model);
-  } else {
-    const size_t p = text.find('@');
-    if (p != std::string::npos) {
-      ParseBlocks(text.c_str(), p, text.size(), true, LinkClasses(model), model);
-    }
+  const size_t p = text.find('@');
+  if (p != std::string::npos) {
+    ParseBlocks(text.c_str(), p, text.size(), true, LinkClasses(model), model);
   }
   FinishConnectTable(model);
 }
@@ -293,15 +254,6 @@ void ReadConnectNet(NetworkModel* model) {
 void ReadConnectNetWindow(NetworkModel* model, size_t window) {
   ProgressLine("Reading CONNECT.NET");
   const std::string path = ConnectionListName(model->directory);
-  if (model->literal) {
-    const auto text = ReadListFile(path);
-    if (!text) {
-      NoConnectTable(model);
-    } else {
-      ParseConnectNet(*text, model);
-    }
-    return;
-  }
   if (!ReadConnectNetInPieces(path, window, model)) {
     NoConnectTable(model);
     return;

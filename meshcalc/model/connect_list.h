@@ -26,8 +26,7 @@ void ParseConnectNet(const std::string& text, NetworkModel* model);
 
 // Shows "Reading CONNECT.NET" and reads it from the network directory. When
 // it cannot be read: no connect table and "Cannot read CONNECT.NET".
-// Unless the literal algorithms are asked for, the file is read through a
-// window of kConnectWindow bytes (ReadConnectNetWindow with another size,
+// The file is read through a window of kConnectWindow bytes (ReadConnectNetWindow with another size,
 // for tests); the table is the one ParseConnectNet makes of the whole text.
 inline constexpr size_t kConnectWindow = 256 * 1024;
 void ReadConnectNet(NetworkModel* model);
@@ -37,6 +36,16 @@ void ReadConnectNetWindow(NetworkModel* model, size_t window);
 // the same sweeps through a window of window bytes (for the fuzz harness,
 // which runs them on many texts without writing each to a file).
 void ParseConnectNetInPieces(const std::string& text, NetworkModel* model, size_t window);
+
+// For another reader of CONNECT.NET (the step-by-step parse the tests hold
+// the sweeps against): CloseConnectEntry makes the entry of system from the
+// connections appended to connect_neighbors and connect_costs since position
+// first; FinishConnectTable points every entry at its connections and marks
+// the table read; NoConnectTable empties it and shows "Cannot read
+// CONNECT.NET".
+void CloseConnectEntry(uint16_t system, size_t first, NetworkModel* model);
+void FinishConnectTable(NetworkModel* model);
+void NoConnectTable(NetworkModel* model);
 
 // Name (without directory) of CONNECT part n: CONNECT.A<hex> when that file
 // exists in directory, else CONNECT.<n>; -1 names CONNECT.NET.

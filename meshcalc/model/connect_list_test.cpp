@@ -7,6 +7,7 @@
 
 #include "meshcalc/model/model_test_support.h"
 #include "meshcalc/model/node_sort.h"
+#include "meshcalc/model/reference/reference_model.h"
 
 namespace {
 
@@ -143,8 +144,8 @@ void ExpectSameTable(const NetworkModel& a, const NetworkModel& b, const std::st
   }
 }
 
-// The literal reader and the fast one on the same texts: the same
-// entries, the same neighbours and bit for bit the same costs.
+// The reference reader (step by step) and the sweep on the same texts: the
+// same entries, the same neighbours and bit for bit the same costs.
 TEST(ConnectNetTest, FastParseEqualsLiteralParse) {
   std::mt19937 random(1213);
   for (int round = 0; round < 300; ++round) {
@@ -152,9 +153,8 @@ TEST(ConnectNetTest, FastParseEqualsLiteralParse) {
     const std::string text = RandomConnectText(&random);
     NetworkModel fast = ModelWith(nodes);
     NetworkModel literal = ModelWith(nodes);
-    literal.literal = true;
     ParseConnectNet(text, &fast);
-    ParseConnectNet(text, &literal);
+    reference::ParseConnectNet(text, &literal);
     ExpectSameTable(fast, literal, text);
   }
 }

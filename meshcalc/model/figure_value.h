@@ -18,7 +18,7 @@ size_t FigureLength(const char* text, size_t length);
 float FigureValue(const char* text, size_t length);
 
 // The same through strtod alone: the reference the fast reading is tested
-// against, and the reading of the literal analysis.
+// against, and the reading of the reference analysis.
 float FigureValueByStrtod(const char* text, size_t length);
 
 #endif  // NETMAIL_MESHCALC_MODEL_FIGURE_VALUE_H_

@@ -86,7 +86,6 @@ int32_t BinarySearchNodeKeys(const NetworkModel& model, uint16_t system) {
 }
 
 int32_t FindNodeIndex(NetworkModel* model, uint16_t system) {
-  if (model->literal) return BinarySearchNodeKeys(*model, system);
   if (!model->index.nodes_valid) BuildNodeIndex(model);
   return model->index.search_result[system];
 }
@@ -98,13 +97,6 @@ NodeRecord* FindRoutedNode(NetworkModel* model, uint16_t system) {
 }
 
 int32_t FindFirstNodeRecord(NetworkModel* model, uint16_t system) {
-  if (model->literal) {
-    const int32_t count = NodeCount(*model);
-    for (int32_t i = 0; i < count; ++i) {
-      if (model->node_table[i].system == system) return i;
-    }
-    return -1;
-  }
   if (!model->index.nodes_valid) BuildNodeIndex(model);
   LookupIndex& index = model->index;
   if (!index.first_nodes_valid) {
@@ -121,22 +113,8 @@ uint32_t LinkClassOf(const NodeRecord& r) {
 }
 
 uint16_t LinkSpeed(NetworkModel* model, uint16_t a, uint16_t b) {
-  if (!model->literal) {
-    if (!model->index.nodes_valid) BuildNodeIndex(model);
-    return LinkSpeedOfClasses(model->index.link_class[a], model->index.link_class[b]);
-  }
-  const int32_t ia = FindFirstNodeRecord(model, a);
-  const int32_t ib = FindFirstNodeRecord(model, b);
-  if (ia < 0 || ib < 0) return 300;
-  const NodeRecord& ra = model->node_table[ia];
-  const NodeRecord& rb = model->node_table[ib];
-  const uint16_t slower = ra.speed < rb.speed ? ra.speed : rb.speed;
-  const uint16_t shared = ra.flags & rb.flags;
-  if (shared & kFlagBar) return 19200;
-  if (shared & (kFlagBang | kFlagGreater | kFlagLess | kFlagSlash)) return 9600;
-  if (slower > 2400) return 2400;
-  if (slower > 0) return slower;
-  return 300;
+  if (!model->index.nodes_valid) BuildNodeIndex(model);
+  return LinkSpeedOfClasses(model->index.link_class[a], model->index.link_class[b]);
 }
 
 const std::vector<uint32_t>& LinkClasses(NetworkModel* model) {
@@ -145,26 +123,11 @@ const std::vector<uint32_t>& LinkClasses(NetworkModel* model) {
 }
 
 int32_t FindConnectIndex(NetworkModel* model, uint16_t system) {
-  if (model->literal) {
-    int32_t found = -1;
-    const int32_t count = static_cast<int32_t>(model->connect_table.size());
-    for (int32_t i = 0; i < count; ++i) {
-      if (model->connect_table[i].system == system) found = i;
-    }
-    return found;
-  }
   if (!model->index.connect_valid) BuildConnectIndex(model);
   return model->index.last_connect[system];
 }
 
 int32_t FindFirstConnectIndex(NetworkModel* model, uint16_t system) {
-  if (model->literal) {
-    const int32_t count = static_cast<int32_t>(model->connect_table.size());
-    for (int32_t i = 0; i < count; ++i) {
-      if (model->connect_table[i].system == system) return i;
-    }
-    return -1;
-  }
   if (!model->index.connect_valid) BuildConnectIndex(model);
   // Asked for this system's entry, again and again: the answer for the
   // last number asked is kept.
@@ -184,14 +147,6 @@ int32_t FindFirstConnectIndex(NetworkModel* model, uint16_t system) {
 }
 
 int32_t FindCalloutIndex(NetworkModel* model, uint16_t system) {
-  if (model->literal) {
-    int32_t found = -1;
-    const int32_t count = static_cast<int32_t>(model->callout_table.size());
-    for (int32_t i = 0; i < count; ++i) {
-      if (model->callout_table[i].system == system) found = i;
-    }
-    return found;
-  }
   if (!model->index.callout_valid) BuildCalloutIndex(model);
   return model->index.last_callout[system];
 }

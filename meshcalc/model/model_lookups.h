@@ -1,6 +1,6 @@
-// Lookups by system number over the network model. Each has a literal form
-// (the binary search or linear scan of the original design) and an indexed
-// form that returns exactly the same entry; model.literal picks the form.
+// Lookups by system number over the network model, through indexes the
+// model keeps (built on first use): each returns exactly the entry that the
+// binary search or linear scan of the table would return.
 // Lookups never fail: an unknown system gives -1, nullptr, 300 or false.
 #ifndef NETMAIL_MESHCALC_MODEL_MODEL_LOOKUPS_H_
 #define NETMAIL_MESHCALC_MODEL_MODEL_LOOKUPS_H_
@@ -15,7 +15,7 @@
 // duplicate it meets first; the indexed form returns the same one.
 int32_t FindNodeIndex(NetworkModel* model, uint16_t system);
 
-// The binary search itself over node_keys (always literal).
+// The binary search itself over node_keys.
 int32_t BinarySearchNodeKeys(const NetworkModel& model, uint16_t system);
 
 // The record found by FindNodeIndex when it has a route, else nullptr.
@@ -71,5 +71,21 @@ bool IsListed(NetworkModel* model, uint16_t key, uint16_t system);
 
 // Records whose route is not -1.
 int32_t CountRoutedNodes(const NetworkModel& model);
+
+// The lookups above as one set, for the algorithms written once over any set
+// of lookups (route_passes.h; the tests' reference set scans the tables).
+struct IndexedLookups {
+  int32_t FindNodeIndex(NetworkModel* m, uint16_t s) { return ::FindNodeIndex(m, s); }
+  int32_t FindFirstNodeRecord(NetworkModel* m, uint16_t s) { return ::FindFirstNodeRecord(m, s); }
+  uint16_t LinkSpeed(NetworkModel* m, uint16_t a, uint16_t b) { return ::LinkSpeed(m, a, b); }
+  int32_t FindConnectIndex(NetworkModel* m, uint16_t s) { return ::FindConnectIndex(m, s); }
+  int32_t FindFirstConnectIndex(NetworkModel* m, uint16_t s) {
+    return ::FindFirstConnectIndex(m, s);
+  }
+  int32_t FindCalloutIndex(NetworkModel* m, uint16_t s) { return ::FindCalloutIndex(m, s); }
+  int32_t FirstListed(NetworkModel* m, uint16_t key) { return ::FirstListed(m, key); }
+  int32_t NextListed(NetworkModel* m) { return ::NextListed(m); }
+  bool IsListed(NetworkModel* m, uint16_t key, uint16_t s) { return ::IsListed(m, key, s); }
+};
 
 #endif  // NETMAIL_MESHCALC_MODEL_MODEL_LOOKUPS_H_

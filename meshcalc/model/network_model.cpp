@@ -10,7 +10,6 @@ void ClearModel(NetworkModel* model) {
   empty.directory = model->directory;
   empty.this_system = model->this_system;
   empty.routing_bias = model->routing_bias;
-  empty.literal = model->literal;
   *model = std::move(empty);
 }
 

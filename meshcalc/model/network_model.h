@@ -65,15 +65,13 @@ struct PartListSlot {
 // The one enumeration of part lists that may be active at a time.
 struct ListCursor {
   uint16_t key = 0;
-  size_t slot = 0;
-  size_t entry = 0;
   size_t word = 1;
-  size_t position = 0;  // indexed walk: position in the key's entry list
+  size_t position = 0;  // position in the key's entry list
 };
 
-// Indexes that answer the lookups of the literal scans in constant time,
-// with exactly the entry the scan would return. Built on first use after a
-// change of the table they index.
+// Indexes that answer the lookups by system number in constant time, with
+// exactly the entry a binary search or scan of the table would return.
+// Built on first use after a change of the table they index.
 struct LookupIndex {
   bool nodes_valid = false;
   std::vector<int32_t> search_result;  // FindNodeIndex per system number
@@ -109,7 +107,6 @@ struct NetworkModel {
   std::string directory;  // network directory, with trailing separator
   uint16_t this_system = 0;
   float routing_bias = 0.001f;
-  bool literal = false;  // use the literal linear scans and selection sort
 
   bool has_node_table = false;
   std::vector<NodeRecord> node_table;
@@ -145,7 +142,7 @@ struct NetworkModel {
 NetworkModel& CurrentModel();
 
 // Empties every table, count and flag of the model; keeps the settings
-// (directory, this_system, routing_bias, literal).
+// (directory, this_system, routing_bias).
 void ClearModel(NetworkModel* model);
 
 // Marks every lookup index stale. Loaders call it; so must anyone who

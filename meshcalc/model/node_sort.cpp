@@ -74,20 +74,6 @@ void SortPartBuffer(std::vector<NodeRecord>* records) {
   PermuteRecords(records, &order);
 }
 
-void SelectionSortNodes(std::vector<NodeRecord>* records, std::vector<uint32_t>* keys) {
-  const size_t n = records->size();
-  for (size_t q = 0; q + 1 < n; ++q) {
-    size_t smallest = q;
-    for (size_t j = q + 1; j < n; ++j) {
-      if ((*keys)[j] < (*keys)[smallest]) smallest = j;
-    }
-    if (smallest != q) {
-      std::swap((*records)[q], (*records)[smallest]);
-      std::swap((*keys)[q], (*keys)[smallest]);
-    }
-  }
-}
-
 void TournamentSortNodes(std::vector<NodeRecord>* records, std::vector<uint32_t>* keys) {
   const size_t n = records->size();
   if (n < 2) return;
@@ -147,15 +133,11 @@ void SortDistinctOrTournament(std::vector<NodeRecord>* records, std::vector<uint
   PermuteRecords(records, &order);
 }
 
-void SortNodeTable(NetworkModel* model) {
+void SortNodeTable(NetworkModel* model, NodeSorter sort) {
   ProgressLine("Sorting bbslist....");
   std::vector<uint32_t>& keys = model->node_keys;
   keys.resize(model->node_table.size());
   for (size_t i = 0; i < keys.size(); ++i) keys[i] = model->node_table[i].system;
-  if (model->literal) {
-    SelectionSortNodes(&model->node_table, &keys);
-  } else {
-    SortDistinctOrTournament(&model->node_table, &keys);
-  }
+  sort(&model->node_table, &keys);
   InvalidateLookups(model);
 }

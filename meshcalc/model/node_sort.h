@@ -17,19 +17,15 @@ void SortRankedPositions(std::vector<uint64_t>* order);
 // result is fully determined.
 void SortPartBuffer(std::vector<NodeRecord>* records);
 
-// Shows "Sorting bbslist....", sorts the node table ascending by system
-// (unsigned) and builds node_keys. The order, duplicates included, is the
-// one the selection sort below produces; model.literal runs that sort
-// itself, otherwise an O(n log n) simulation of it.
-void SortNodeTable(NetworkModel* model);
+// Sorts records and their keys together, ascending by key.
+using NodeSorter = void (*)(std::vector<NodeRecord>* records, std::vector<uint32_t>* keys);
 
-// The selection sort: for each position q, the first position of the
-// smallest key in q..end is exchanged with q (records and keys together).
-void SelectionSortNodes(std::vector<NodeRecord>* records,
-                        std::vector<uint32_t>* keys);
-
-// The same exchanges, found through a tournament tree over (key, position)
-// in O(n log n); the result is identical record for record.
+// The order of the node table, duplicates included, is the one a selection
+// sort produces: for each position q, the first position of the smallest key
+// in q..end is exchanged with q (records and keys together).
+// TournamentSortNodes makes the same exchanges, found through a tournament
+// tree over (key, position) in O(n log n); the result is identical record
+// for record.
 void TournamentSortNodes(std::vector<NodeRecord>* records,
                          std::vector<uint32_t>* keys);
 
@@ -37,5 +33,9 @@ void TournamentSortNodes(std::vector<NodeRecord>* records,
 // the keys and one move of each record; otherwise TournamentSortNodes.
 void SortDistinctOrTournament(std::vector<NodeRecord>* records,
                               std::vector<uint32_t>* keys);
+
+// Shows "Sorting bbslist....", sorts the node table ascending by system
+// (unsigned) with sort and builds node_keys.
+void SortNodeTable(NetworkModel* model, NodeSorter sort = SortDistinctOrTournament);
 
 #endif  // NETMAIL_MESHCALC_MODEL_NODE_SORT_H_

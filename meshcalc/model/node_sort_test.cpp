@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "meshcalc/model/model_test_support.h"
+#include "meshcalc/model/reference/reference_model.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(NodeSortTest, TournamentSortMatchesSelectionSortRecordForRecord) {
     for (size_t i = 0; i < count; ++i) slow_keys[i] = fast_keys[i] = input[i].system;
     std::vector<NodeRecord> distinct = input;
     std::vector<uint32_t> distinct_keys = fast_keys;
-    SelectionSortNodes(&slow, &slow_keys);
+    reference::SelectionSortNodes(&slow, &slow_keys);
     TournamentSortNodes(&fast, &fast_keys);
     SortDistinctOrTournament(&distinct, &distinct_keys);
     ASSERT_EQ(slow_keys, fast_keys);

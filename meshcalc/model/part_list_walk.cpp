@@ -1,6 +1,6 @@
-// Enumeration of the part lists: the literal walk over every slot and entry,
-// and the indexed walk over only the entries of the key, which visits the
-// same entries in the same order.
+// Enumeration of the part lists through an index of the entries of each
+// key: the entries of the key are visited slot by slot, entry by entry, as a
+// walk over every slot and entry would meet them.
 #include <algorithm>
 
 #include "meshcalc/model/model_lookups.h"
@@ -34,25 +34,6 @@ void BuildListIndex(NetworkModel* model) {
   index.lists_valid = true;
 }
 
-int32_t NextListedLiteral(NetworkModel* model) {
-  ListCursor& c = model->cursor;
-  while (c.slot < UsedSlots(*model)) {
-    const PartListSlot& slot = model->part_lists[c.slot];
-    while (c.entry < slot.entries.size()) {
-      const uint16_t* entry = slot.words.data() + slot.entries[c.entry];
-      if (entry[1] == c.key) {
-        ++c.word;
-        if (c.word < entry[0]) return entry[c.word];
-      }
-      c.word = 1;
-      ++c.entry;
-    }
-    c.entry = 0;
-    ++c.slot;
-  }
-  return -1;
-}
-
 int32_t NextListedIndexed(NetworkModel* model) {
   ListCursor& c = model->cursor;
   const LookupIndex& index = model->index;
@@ -74,15 +55,12 @@ int32_t NextListedIndexed(NetworkModel* model) {
 int32_t FirstListed(NetworkModel* model, uint16_t key) {
   model->cursor = ListCursor{};
   model->cursor.key = key;
-  if (!model->literal) {
-    if (!model->index.lists_valid) BuildListIndex(model);
-    model->cursor.position = model->index.list_start[key];
-  }
+  if (!model->index.lists_valid) BuildListIndex(model);
+  model->cursor.position = model->index.list_start[key];
   return NextListed(model);
 }
 
 int32_t NextListed(NetworkModel* model) {
-  if (model->literal) return NextListedLiteral(model);
   if (!model->index.lists_valid) return -1;
   return NextListedIndexed(model);
 }

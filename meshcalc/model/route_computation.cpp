@@ -1,54 +1,22 @@
 #include "meshcalc/model/route_computation.h"
 
 #include <memory>
-#include <optional>
 #include <utility>
 
-#include "common/log_console.h"
 #include "meshcalc/model/model_lookups.h"
+#include "meshcalc/model/route_passes.h"
 
 namespace {
-
-// Hop counts are 16-bit in the record; a route longer than this is not
-// taken, so the count never wraps.
-constexpr int kMaxHops = 32767;
-
-void Improved(NetworkModel* model, int32_t l, std::vector<uint8_t>* marks, bool* changed) {
-  if (model->node_table[l].flags & kFlagUnderscore) return;
-  *changed = true;
-  (*marks)[l] = 1;
-}
-
-bool HasPlusFlag(NetworkModel* model, int32_t system) {
-  if (system < 0) return false;
-  const int32_t i = FindNodeIndex(model, static_cast<uint16_t>(system));
-  return i >= 0 && (model->node_table[i].flags & kFlagPlus);
-}
-
-// Cost of this system's direct connection to t, or -1.0 when there is none.
-float DirectCost(NetworkModel* model, const NodeRecord& t) {
-  float c = -1.0f;
-  if (model->group_mode) {
-    if (IsListed(model, model->this_system, t.system)) c = 0.0f;
-    return c;
-  }
-  const int32_t e = FindFirstConnectIndex(model, model->this_system);
-  if (e < 0) return c;
-  const ConnectEntry& entry = model->connect_table[e];
-  for (size_t k = 0; k < entry.neighbors.size(); ++k) {
-    if (entry.neighbors[k] == t.system) c = entry.costs[k];
-  }
-  return c;
-}
 
 // Cost routing over flat arrays: the route fields of every record in 8
 // bytes, and each record's connections as (position, cost) pairs back to
 // back in record order, neighbours already turned into record positions
 // (FindNodeIndex) and links to this system left out. Makes exactly the
-// steps of RelaxByCost, in the same order, on copies of the fields, which
-// WriteBack puts into the node table. Only records FindNodeIndex can give
-// are ever relaxed (seeds and improved neighbours), so only they get their
-// links.
+// steps that cost routing over the node table's records and its last
+// connect entries would make, in the same order, on copies of the fields,
+// which WriteBack puts into the node table. Only records FindNodeIndex can
+// give are ever relaxed (seeds and improved neighbours), so only they get
+// their links.
 class FlatCostRouting {
  public:
   explicit FlatCostRouting(NetworkModel* model)
@@ -99,24 +67,13 @@ class FlatCostRouting {
 
   void Relax(int32_t a, std::vector<uint8_t>* marks, bool* changed) {
     const int h = state_[a].hops + 1;
-    if (h > kMaxHops) return;
+    if (h > route_passes::kMaxHops) return;
     const Link* const end = links_.get() + first_link_[a + 1];
     for (const Link* link = links_.get() + first_link_[a]; link != end; ++link) {
       const int32_t l = link->to;
-      RouteState& to = state_[l];
-      const RouteState& from = state_[a];
-      const float sum = from.cost + link->cost;
-      const float penalty = static_cast<float>(static_cast<int16_t>(h - to.hops)) * bias_;
-      const bool better = static_cast<double>(sum) + static_cast<double>(penalty) <
-                          static_cast<double>(to.cost);
-      if (better || to.hops > h) {
-        to.hops = static_cast<int16_t>(h);
-        to.cost = sum;
-        to.route = from.route;
-        if (!no_hop_[l]) {
-          *changed = true;
-          (*marks)[l] = 1;
-        }
+      if (route_passes::TakeCheaperRoute(state_[a], link->cost, h, bias_, &state_[l]) && !no_hop_[l]) {
+        *changed = true;
+        (*marks)[l] = 1;
       }
     }
   }
@@ -156,131 +113,18 @@ class FlatCostRouting {
   std::unique_ptr<Link[]> links_;
 };
 
-// The relaxation of the mode: hops in group mode, cost otherwise; cost
-// routing over the flat arrays unless the literal algorithms are asked for.
-class Relaxation {
- public:
-  explicit Relaxation(NetworkModel* model) : model_(model) {
-    if (!model->group_mode && !model->literal) flat_.emplace(model);
-  }
-  void Relax(int32_t a, std::vector<uint8_t>* marks, bool* changed) {
-    if (model_->group_mode) {
-      RelaxByHops(model_, a, marks, changed);
-    } else if (flat_) {
-      flat_->Relax(a, marks, changed);
-    } else {
-      RelaxByCost(model_, a, marks, changed);
-    }
-  }
-  void Seed(int32_t t, float c) {
-    NodeRecord& seed = model_->node_table[t];
-    seed.route = static_cast<int16_t>(seed.system);
-    seed.hops = 1;
-    if (!model_->group_mode) seed.cost = c;
-    if (flat_) flat_->Seed(t, c);
-  }
-  void Finish() {
-    if (flat_) flat_->WriteBack();
-  }
-
- private:
-  NetworkModel* model_;
-  std::optional<FlatCostRouting> flat_;
-};
-
 }  // namespace
 
-void RelaxByCost(NetworkModel* model, int32_t a, std::vector<uint8_t>* marks, bool* changed) {
-  const int h = model->node_table[a].hops + 1;
-  if (h > kMaxHops) return;
-  const int32_t e = FindConnectIndex(model, model->node_table[a].system);
-  if (e < 0) return;
-  const ConnectEntry& entry = model->connect_table[e];
-  for (size_t k = 0; k < entry.neighbors.size(); ++k) {
-    const int32_t l = FindNodeIndex(model, entry.neighbors[k]);
-    if (l < 0) continue;
-    NodeRecord& to = model->node_table[l];
-    if (to.system == model->this_system) continue;
-    const NodeRecord& from = model->node_table[a];
-    const float sum = from.cost + entry.costs[k];
-    const float penalty =
-        static_cast<float>(static_cast<int16_t>(h - to.hops)) * model->routing_bias;
-    const bool better = static_cast<double>(sum) + static_cast<double>(penalty) <
-                        static_cast<double>(to.cost);
-    if (better || to.hops > h) {
-      to.hops = static_cast<int16_t>(h);
-      to.cost = sum;
-      to.route = from.route;
-      Improved(model, l, marks, changed);
-    }
-  }
-}
-
-void RelaxByHops(NetworkModel* model, int32_t a, std::vector<uint8_t>* marks, bool* changed) {
-  const int h = model->node_table[a].hops + 1;
-  if (h > kMaxHops) return;
-  const uint8_t p = model->plus_count[a];
-  const int16_t r = model->node_table[a].route;
-  const bool rp = HasPlusFlag(model, r == kNoRoute ? -1 : static_cast<uint16_t>(r));
-  // Nothing in the loop walks the part lists, so the enumeration runs
-  // undisturbed.
-  for (int32_t x = FirstListed(model, model->node_table[a].system); x != -1;
-       x = NextListed(model)) {
-    const int32_t l = FindNodeIndex(model, static_cast<uint16_t>(x));
-    if (l < 0) continue;
-    NodeRecord& to = model->node_table[l];
-    const uint8_t cand = static_cast<uint8_t>((to.flags & kFlagPlus) ? p + 1 : p);
-    bool better;
-    if (to.hops < h) {
-      better = false;
-    } else if (to.hops > h) {
-      better = true;
-    } else if (model->plus_count[l] != cand) {
-      better = model->plus_count[l] < cand;
-    } else {
-      better = rp && !HasPlusFlag(model, to.route == kNoRoute ? -1 : static_cast<uint16_t>(to.route));
-    }
-    if (better) {
-      to.hops = static_cast<int16_t>(h);
-      to.route = r;
-      model->plus_count[l] = cand;
-      Improved(model, l, marks, changed);
-    }
-  }
-}
-
 void ComputeRoutes(NetworkModel* model) {
-  const size_t count = model->node_table.size();
-  if (model->plus_count.size() < count) model->plus_count.resize(count, 0);
-  bool changed = false;
-  std::vector<uint8_t> current(count + 100, 0);
-  std::vector<uint8_t> previous(count + 100, 0);
-
-  Relaxation relaxation(model);
-  for (const CalloutEntry& callout : model->callout_table) {
-    if (callout.flags & kCalloutTilde) continue;
-    const int32_t t = FindNodeIndex(model, callout.system);
-    if (t < 0) continue;
-    const float c = DirectCost(model, model->node_table[t]);
-    if (!(c > -0.5f)) continue;
-    relaxation.Seed(t, c);
-    model->plus_count[t] = (model->node_table[t].flags & kFlagPlus) ? 1 : 0;
-    relaxation.Relax(t, &current, &changed);
-    current[t] = 0;
+  IndexedLookups lookups;
+  if (model->group_mode) {
+    route_passes::HopRelaxation<IndexedLookups> hops(model, &lookups);
+    route_passes::RunRoutePasses(model, lookups, hops);
+    return;
   }
-
-  int pass = 0;
-  while (changed && pass < kMaxRoutePasses) {
-    ++pass;
-    ProgressLine(Format("Analyzing Pass %d", pass));
-    changed = false;
-    std::swap(current, previous);
-    std::fill(current.begin(), current.end(), 0);
-    for (size_t i = 0; i < count; ++i) {
-      if (previous[i]) relaxation.Relax(static_cast<int32_t>(i), &current, &changed);
-    }
-  }
-  relaxation.Finish();
+  FlatCostRouting flat(model);
+  route_passes::RunRoutePasses(model, lookups, flat);
+  flat.WriteBack();
 }
 
 void ShareGroupRoutes(NetworkModel* model) {

@@ -21,18 +21,11 @@
 // long before (each pass extends the routes by one hop).
 inline constexpr int kMaxRoutePasses = 65535;
 
-// Improves the records that record a's system connects to in connect_table
-// (its last entry); marks and flags every improved record not flagged '_'.
-void RelaxByCost(NetworkModel* model, int32_t a, std::vector<uint8_t>* marks,
-                 bool* changed);
-
-// The same over the systems listed for a's system in part_lists.
-void RelaxByHops(NetworkModel* model, int32_t a, std::vector<uint8_t>* marks,
-                 bool* changed);
-
-// Seeding and passes (group_mode picks the relaxation). In cost mode the
-// caller makes sure connect_table has an entry for this system. plus_count
-// must hold node_count zero bytes.
+// Seeding and passes (group_mode picks the relaxation: the records of the
+// systems listed for a record's system in part_lists by hops, else the
+// records its system connects to in connect_table, its last entry, by cost;
+// route_passes.h). In cost mode the caller makes sure connect_table has an
+// entry for this system. plus_count must hold node_count zero bytes.
 void ComputeRoutes(NetworkModel* model);
 
 // Gives every record of another group (not 0, not my_group) the route and

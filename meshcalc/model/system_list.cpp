@@ -11,46 +11,31 @@
 
 namespace {
 
-// Finds the record a "@n" token rebuilds: the last one of system n.
-// The fast finder keeps the last record of each system number in slots, a
-// table of 65536 entries that is -1 wherever no record of the buffer has
-// that number; the finder leaves it so, resetting only the entries of the
-// buffer's records, so that one table serves every file.
-class RecordFinder {
+// Keeps the last record of each system number in slots, a table of 65536
+// entries that is -1 wherever no record of the buffer has that number; the
+// finder leaves it so, resetting only the entries of the buffer's records.
+class SlotFinder final : public RecordFinder {
  public:
-  RecordFinder(const std::vector<NodeRecord>& buffer, bool literal, std::vector<int32_t>* slots)
-      : buffer_(buffer), literal_(literal), last_(*slots) {
-    if (literal_) return;
+  SlotFinder(const std::vector<NodeRecord>& buffer, std::vector<int32_t>* slots)
+      : buffer_(buffer), last_(*slots) {
     if (last_.size() != 65536) last_.assign(65536, -1);
     for (size_t i = 0; i < buffer.size(); ++i) last_[buffer[i].system] = static_cast<int32_t>(i);
   }
-  ~RecordFinder() {
-    if (literal_) return;
+  ~SlotFinder() override {
     for (const NodeRecord& r : buffer_) last_[r.system] = -1;
   }
-  RecordFinder(const RecordFinder&) = delete;
-  RecordFinder& operator=(const RecordFinder&) = delete;
+  SlotFinder(const SlotFinder&) = delete;
+  SlotFinder& operator=(const SlotFinder&) = delete;
 
-  int32_t Find(uint16_t system) const {
-    if (!literal_) return last_[system];
-    for (size_t i = buffer_.size(); i-- > 0;) {
-      if (buffer_[i].system == system) return static_cast<int32_t>(i);
-    }
-    return -1;
-  }
+  int32_t Find(uint16_t system) const override { return last_[system]; }
 
-  // Record i now holds system (new, or renumbered by a '.' token). Other
-  // records never share a number other than 0xFFFF, so the old number has
-  // no record left.
-  void Moved(int32_t i, uint16_t old_system, uint16_t system) {
-    if (literal_) return;
+  void Moved(int32_t i, uint16_t old_system, uint16_t system) override {
     if (old_system != system && last_[old_system] == i) last_[old_system] = -1;
     if (last_[system] < i) last_[system] = i;
   }
 
  private:
   const std::vector<NodeRecord>& buffer_;
-  bool literal_;
   std::vector<int32_t>& last_;
 };
 
@@ -164,10 +149,16 @@ int32_t CountSystemListRecords(const NetworkModel& model, int n) {
 }
 
 int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
-                        bool literal, uint8_t* my_group,
-                        std::vector<NodeRecord>* buffer, std::vector<int32_t>* slots) {
+                        uint8_t* my_group, std::vector<NodeRecord>* buffer,
+                        std::vector<int32_t>* slots) {
   std::vector<int32_t> own_slots;
-  if (slots == nullptr) slots = &own_slots;
+  SlotFinder finder(*buffer, slots != nullptr ? slots : &own_slots);
+  return ParseSystemListWith(text, n, this_system, my_group, buffer, &finder);
+}
+
+int32_t ParseSystemListWith(const std::string& text, int n, uint16_t this_system,
+                            uint8_t* my_group, std::vector<NodeRecord>* buffer,
+                            RecordFinder* finder) {
   int32_t stamp = 0;
   size_t i = 0;
   if (!text.empty() && text[0] == '~') {
@@ -175,7 +166,6 @@ int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
     while (i < text.size() && text[i] != '\n') ++i;
     ++i;
   }
-  RecordFinder finder(*buffer, literal, slots);
   const std::array<uint16_t, 256>& flag_of = FlagTable();
   int32_t current = -1;
   // After a name cut at 39 characters its remaining characters are scanned
@@ -200,7 +190,7 @@ int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
     switch (c) {
       case '@': {
         const uint16_t system = static_cast<uint16_t>(ListNumber(text.c_str() + i + 1));
-        current = finder.Find(system);
+        current = finder->Find(system);
         uint16_t old_system = system;
         if (current < 0) {
           current = static_cast<int32_t>(buffer->size());
@@ -209,7 +199,7 @@ int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
           old_system = (*buffer)[current].system;
         }
         StartRecord(&(*buffer)[current], system, n, this_system, my_group);
-        finder.Moved(current, old_system, system);
+        finder->Moved(current, old_system, system);
         ++i;
         break;
       }
@@ -236,7 +226,7 @@ int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
         if (r != nullptr) {
           const uint16_t old_system = r->system;
           r->system = kDeletedSystem;
-          finder.Moved(current, old_system, kDeletedSystem);
+          finder->Moved(current, old_system, kDeletedSystem);
         }
         ++i;
         break;
@@ -250,14 +240,13 @@ int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
 }
 
 int32_t ReadSystemListFile(NetworkModel* model, int n, std::vector<NodeRecord>* buffer,
-                           bool* opened) {
+                           bool* opened, SystemListParser parse) {
   const std::string name = SystemListFileName(model->directory, n);
   const auto text = ReadListFile(model->directory + name);
   if (opened != nullptr) *opened = text.has_value();
   if (!text) return 0;
   ProgressLine("Reading " + name);
-  return ParseSystemList(*text, n, model->this_system, model->literal, &model->my_group,
-                         buffer, &model->record_slots);
+  return parse(*text, n, model->this_system, &model->my_group, buffer, &model->record_slots);
 }
 
 std::string FormatSystemListPart(int32_t stamp, const std::vector<NodeRecord>& records) {
@@ -312,10 +301,10 @@ bool WriteSystemListPart(const NetworkModel& model, int part, int32_t stamp,
   return written == static_cast<int64_t>(text.size());
 }
 
-void LoadSystemListPart(NetworkModel* model, int n) {
+void LoadSystemListPart(NetworkModel* model, int n, SystemListParser parse) {
   std::vector<NodeRecord>& buffer = model->part_buffer;
   buffer.clear();
-  const int32_t stamp = ReadSystemListFile(model, n, &buffer);
+  const int32_t stamp = ReadSystemListFile(model, n, &buffer, nullptr, parse);
   bool keep_delta = false;
   if (n > 0) {
     const int delta = n + kDeltaOffset;
@@ -325,8 +314,8 @@ void LoadSystemListPart(NetworkModel* model, int n) {
     bool merged = false;
     if (delta_text && CountSystemListText(*delta_text) > 0) {
       ProgressLine("Reading " + SystemListFileName(model->directory, delta));
-      ParseSystemList(*delta_text, delta, model->this_system, model->literal, &model->my_group,
-                      &buffer, &model->record_slots);
+      parse(*delta_text, delta, model->this_system, &model->my_group, &buffer,
+            &model->record_slots);
       merged = true;
     }
     SortPartBuffer(&buffer);

@@ -33,21 +33,46 @@ int32_t CountSystemListText(const std::string& text);
 // CountSystemListText of file n; 0 when it cannot be opened.
 int32_t CountSystemListRecords(const NetworkModel& model, int n);
 
+// Finds the record of a parse's buffer that a "@n" token rebuilds: the last
+// one of system n, or -1.
+class RecordFinder {
+ public:
+  virtual ~RecordFinder() = default;
+  virtual int32_t Find(uint16_t system) const = 0;
+  // Record i now holds system (new, or renumbered by a '.' token). Other
+  // records never share a number other than 0xFFFF, so the old number has
+  // no record left.
+  virtual void Moved(int32_t i, uint16_t old_system, uint16_t system) = 0;
+};
+
 // Applies text, read as file number n, to buffer: records of systems the
-// buffer already holds (the last one of the number) are rebuilt, others
+// buffer already holds (the record finder finds) are rebuilt, others
 // appended. Sets *my_group for this system's record (a ':' token, or a part
-// number 1..253). literal: find records by scanning the buffer backwards
-// instead of through an index (same result). Returns the update stamp.
+// number 1..253). Returns the update stamp.
+int32_t ParseSystemListWith(const std::string& text, int n, uint16_t this_system,
+                            uint8_t* my_group, std::vector<NodeRecord>* buffer,
+                            RecordFinder* finder);
+
+// ParseSystemListWith, finding records through slots, a table of 65536
+// entries (the last record of each system number; -1 where the buffer has
+// none) that it leaves all -1 again, so that one table serves every file.
+// Without slots a table of its own is made.
 int32_t ParseSystemList(const std::string& text, int n, uint16_t this_system,
-                        bool literal, uint8_t* my_group,
-                        std::vector<NodeRecord>* buffer,
+                        uint8_t* my_group, std::vector<NodeRecord>* buffer,
                         std::vector<int32_t>* slots = nullptr);
 
-// Reads file n into buffer (ParseSystemList). A file that cannot be opened
-// changes nothing and gives stamp 0; *opened (optional) tells which.
+// Parses a text as ParseSystemList does (the loaders take one as a
+// parameter, so that the tests can give another finder).
+using SystemListParser = int32_t (*)(const std::string& text, int n, uint16_t this_system,
+                                     uint8_t* my_group, std::vector<NodeRecord>* buffer,
+                                     std::vector<int32_t>* slots);
+
+// Reads file n into buffer (parse). A file that cannot be opened changes
+// nothing and gives stamp 0; *opened (optional) tells which.
 int32_t ReadSystemListFile(NetworkModel* model, int n,
                            std::vector<NodeRecord>* buffer,
-                           bool* opened = nullptr);
+                           bool* opened = nullptr,
+                           SystemListParser parse = ParseSystemList);
 
 // The text of a merged part: the stamp line "~<stamp>\r\n", then one line
 // per record not deleted, an empty line before each change of the first
@@ -65,6 +90,6 @@ bool WriteSystemListPart(const NetworkModel& model, int part, int32_t stamp,
 // and appends the surviving records to the node table. The delta is kept
 // when the merged part could not be written, or when it exists but could
 // not be read, so that its changes are never lost.
-void LoadSystemListPart(NetworkModel* model, int n);
+void LoadSystemListPart(NetworkModel* model, int n, SystemListParser parse = ParseSystemList);
 
 #endif  // NETMAIL_MESHCALC_MODEL_SYSTEM_LIST_H_

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "meshcalc/model/model_test_support.h"
+#include "meshcalc/model/reference/reference_model.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ std::vector<NodeRecord> Parse(const std::string& text, int n = -1, uint16_t me =
                               uint8_t* my_group = nullptr, int32_t* stamp = nullptr) {
   std::vector<NodeRecord> records;
   uint8_t group = 0;
-  const int32_t s = ParseSystemList(text, n, me, false, my_group ? my_group : &group, &records);
+  const int32_t s = ParseSystemList(text, n, me, my_group ? my_group : &group, &records);
   if (stamp != nullptr) *stamp = s;
   return records;
 }
@@ -101,8 +102,8 @@ TEST(SystemListParseTest, ThisSystemAndGroups) {
 TEST(SystemListParseTest, RepeatedNumberRebuildsTheLastRecordOfIt) {
   std::vector<NodeRecord> records;
   uint8_t group = 0;
-  ParseSystemList("@20 #1200 | \"Old\" @30", 7, 1, false, &group, &records);
-  ParseSystemList("@20 \"New\" @40 @30 .", 519, 1, false, &group, &records);
+  ParseSystemList("@20 #1200 | \"Old\" @30", 7, 1, &group, &records);
+  ParseSystemList("@20 \"New\" @40 @30 .", 519, 1, &group, &records);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].system, 20);
   EXPECT_STREQ(records[0].name, "New");
@@ -229,7 +230,8 @@ TEST_F(SystemListFileTest, WholeListAndMissingFiles) {
 }
 
 // The indexed record search of the parser gives the same buffer as the
-// backwards scan, on random texts with repeats, deletions and merges.
+// reference backwards scan, on random texts with repeats, deletions and
+// merges.
 TEST(SystemListComparisonTest, IndexedParseMatchesLiteralParse) {
   uint32_t state = 99;
   auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 8) & 0xFFFF; };
@@ -247,8 +249,8 @@ TEST(SystemListComparisonTest, IndexedParseMatchesLiteralParse) {
         text += "\r\n";
       }
       const int n = file == 0 ? 4 : 516;
-      ParseSystemList(text, n, 7, false, &g1, &fast);
-      ParseSystemList(text, n, 7, true, &g2, &literal);
+      ParseSystemList(text, n, 7, &g1, &fast);
+      reference::ParseSystemList(text, n, 7, &g2, &literal);
     }
     ASSERT_EQ(fast.size(), literal.size());
     for (size_t i = 0; i < fast.size(); ++i) {

@@ -59,15 +59,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const UsageRequest request = FindUsageRequest(argc, argv);
-  if (request == UsageRequest::kVersion) {
-    std::fputs(VersionText("netmap").c_str(), stdout);
-    return 0;
-  }
-  if (request == UsageRequest::kHelp) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (AnswerUsageRequest(argc, argv, "netmap", [] { return std::string(kUsage); })) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool dot_only = !args.empty() && args[0] == "--dot";
   if (dot_only) args.erase(args.begin());

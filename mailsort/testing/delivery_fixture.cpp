@@ -1,4 +1,4 @@
-#include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/testing/delivery_fixture.h"
 
 #include "mailsort/delivery/text_store.h"
 

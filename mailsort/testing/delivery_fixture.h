@@ -1,7 +1,7 @@
 // A board in a temporary directory with mailsort's start-up run in this
 // process, and readers for what delivery leaves in the board's files.
-#ifndef NETMAIL_MAILSORT_DELIVERY_DELIVERY_FIXTURE_H_
-#define NETMAIL_MAILSORT_DELIVERY_DELIVERY_FIXTURE_H_
+#ifndef NETMAIL_MAILSORT_TESTING_DELIVERY_FIXTURE_H_
+#define NETMAIL_MAILSORT_TESTING_DELIVERY_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -82,4 +82,4 @@ class DeliveryTest : public ::testing::Test {
 std::string MailBody(const std::string& title, const std::string& sender,
                      const std::string& text);
 
-#endif  // NETMAIL_MAILSORT_DELIVERY_DELIVERY_FIXTURE_H_
+#endif  // NETMAIL_MAILSORT_TESTING_DELIVERY_FIXTURE_H_
