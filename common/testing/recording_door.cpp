@@ -40,25 +40,23 @@ int64_t RecordingDoor::Write(int handle, const void* buffer, size_t count) {
     at = file->second.append ? inner()->Length(handle) : inner()->Seek(handle, 0, 1);
   }
   const int64_t moved = inner()->Write(handle, buffer, count);
-  if (file != open_.end() && moved > 0) {
-    RecordedChange write = Change(RecordedChange::kWrite, file->second.path);
-    write.offset = at;
-    write.bytes.assign(static_cast<const char*>(buffer), static_cast<size_t>(moved));
-    Note(write);
-  }
+  NoteWrite(handle, at, buffer, moved);
   return moved;
 }
 
 int64_t RecordingDoor::WriteAt(int handle, int64_t offset, const void* buffer, size_t count) {
   const int64_t moved = inner()->WriteAt(handle, offset, buffer, count);
-  const auto file = open_.find(handle);
-  if (file != open_.end() && moved > 0) {
-    RecordedChange write = Change(RecordedChange::kWrite, file->second.path);
-    write.offset = offset;
-    write.bytes.assign(static_cast<const char*>(buffer), static_cast<size_t>(moved));
-    Note(write);
-  }
+  NoteWrite(handle, offset, buffer, moved);
   return moved;
+}
+
+void RecordingDoor::NoteWrite(int handle, int64_t offset, const void* buffer, int64_t moved) {
+  const auto file = open_.find(handle);
+  if (file == open_.end() || moved <= 0) return;
+  RecordedChange write = Change(RecordedChange::kWrite, file->second.path);
+  write.offset = offset;
+  write.bytes.assign(static_cast<const char*>(buffer), static_cast<size_t>(moved));
+  Note(write);
 }
 
 bool RecordingDoor::Truncate(int handle, int64_t length) {

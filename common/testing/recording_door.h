@@ -59,6 +59,8 @@ class RecordingDoor : public ForwardingDoor {
     bool append = false;
   };
   void Note(RecordedChange change) { changes_.push_back(std::move(change)); }
+  // Notes the bytes a write moved at offset, for a handle opened here.
+  void NoteWrite(int handle, int64_t offset, const void* buffer, int64_t moved);
 
   std::vector<RecordedChange> changes_;
   std::map<int, OpenFile> open_;
