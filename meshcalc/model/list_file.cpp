@@ -5,6 +5,12 @@
 std::optional<std::string> ReadListFile(const std::string& path) {
   const int handle = ReadOnlyOpen(path);
   if (handle < 1) return std::nullopt;
+  std::string text = ReadOpenListFile(handle);
+  CloseFile(handle);
+  return text;
+}
+
+std::string ReadOpenListFile(int handle) {
   // The length the file has now, read straight into the text; then
   // whatever it has grown by since.
   const int64_t length = PlatformLength(handle);
@@ -22,7 +28,6 @@ std::optional<std::string> ReadListFile(const std::string& path) {
     if (got <= 0) break;
     text.append(chunk, static_cast<size_t>(got));
   }
-  CloseFile(handle);
   return text;
 }
 

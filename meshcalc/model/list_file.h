@@ -13,6 +13,10 @@
 // look one byte past the data.
 std::optional<std::string> ReadListFile(const std::string& path);
 
+// The whole of a list file already open (from its start), read as
+// ReadListFile reads it; the handle stays open.
+std::string ReadOpenListFile(int handle);
+
 // The decimal number at text (white space and a sign allowed first, as the
 // C library's atoi takes them), wrapped to 32 bits; 0 when none.
 int32_t ListNumber(const char* text);

@@ -6,6 +6,7 @@
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/platform_positioned_io.h"
 #include "meshcalc/model/list_file.h"
 #include "meshcalc/model/node_sort.h"
 
@@ -301,28 +302,91 @@ bool WriteSystemListPart(const NetworkModel& model, int part, int32_t stamp,
   return written == static_cast<int64_t>(text.size());
 }
 
-void LoadSystemListPart(NetworkModel* model, int n, SystemListParser parse) {
+namespace {
+
+// The merged part written over the part held open: written from the start,
+// then cut to its length.
+bool RewriteHeldPart(int handle, int32_t stamp, const std::vector<NodeRecord>& records) {
+  const std::string text = FormatSystemListPart(stamp, records);
+  return PlatformWriteAt(handle, 0, text.data(), text.size()) ==
+             static_cast<int64_t>(text.size()) &&
+         PlatformTruncate(handle, static_cast<int64_t>(text.size()));
+}
+
+// Merges the delta of part n into it. The delta and the part the merge is
+// written to are held deny-all from before the delta is read until it is
+// deleted: an append to the delta (mailsort storing one that has just
+// arrived) or a new part put in the old one's place waits for the merge
+// and lands after it, instead of falling between the read and the delete
+// and being lost or overwritten. meshcalc's opens do not wait: when either
+// is locked, false is returned with nothing read or changed, and the part
+// is read as it stands with its delta kept for the next run.
+bool MergeHeldDelta(NetworkModel* model, int n, SystemListParser parse) {
+  const std::string& dir = model->directory;
+  const int delta_n = n + kDeltaOffset;
+  const std::string delta_path = dir + SystemListFileName(dir, delta_n);
+  if (!PlatformFileExists(delta_path)) return false;
+  const int delta = ShareOpen(delta_path);
+  if (delta < 1 && LastOpenError() == OpenError::kDenied) return false;
+  const std::string target_path = SystemListPartName(dir, n);
+  const bool target_existed = PlatformFileExists(target_path);
+  int target = -1;
+  if (delta >= 1) {
+    target = ShareOpen(target_path, ShareExtra::kCreate);
+    if (target < 1 && LastOpenError() == OpenError::kDenied) {
+      CloseFile(delta);
+      return false;
+    }
+  }
   std::vector<NodeRecord>& buffer = model->part_buffer;
-  buffer.clear();
-  const int32_t stamp = ReadSystemListFile(model, n, &buffer, nullptr, parse);
-  bool keep_delta = false;
-  if (n > 0) {
-    const int delta = n + kDeltaOffset;
-    const std::string delta_path = model->directory + SystemListFileName(model->directory, delta);
-    const auto delta_text = ReadListFile(delta_path);
-    const bool unreadable = !delta_text && PlatformFileExists(delta_path);
-    bool merged = false;
-    if (delta_text && CountSystemListText(*delta_text) > 0) {
-      ProgressLine("Reading " + SystemListFileName(model->directory, delta));
-      parse(*delta_text, delta, model->this_system, &model->my_group, &buffer,
+  // The part is read through the held handle when it is the file written;
+  // under another spelling of its number it is read as any list file.
+  const std::string part_name = SystemListFileName(dir, n);
+  int32_t stamp = 0;
+  FileIdentity read_file, held_file;
+  const bool read_is_target = target >= 1 && PlatformIdentifyPath(dir + part_name, &read_file) &&
+                              PlatformIdentifyOpen(target, &held_file) &&
+                              read_file.device == held_file.device &&
+                              read_file.inode == held_file.inode;
+  if (read_is_target) {
+    if (target_existed) {
+      ProgressLine("Reading " + part_name);
+      stamp = parse(ReadOpenListFile(target), n, model->this_system, &model->my_group, &buffer,
+                    &model->record_slots);
+    }
+  } else {
+    stamp = ReadSystemListFile(model, n, &buffer, nullptr, parse);
+  }
+  bool merged = false;
+  if (delta >= 1) {
+    const std::string delta_text = ReadOpenListFile(delta);
+    if (CountSystemListText(delta_text) > 0) {
+      ProgressLine("Reading " + SystemListFileName(dir, delta_n));
+      parse(delta_text, delta_n, model->this_system, &model->my_group, &buffer,
             &model->record_slots);
       merged = true;
     }
-    SortPartBuffer(&buffer);
-    if (merged && !WriteSystemListPart(*model, n, stamp, buffer)) keep_delta = true;
-    if (unreadable) keep_delta = true;
-    if (!keep_delta) PlatformDelete(delta_path);
-  } else {
+  }
+  SortPartBuffer(&buffer);
+  // An unreadable delta, or a merge that cannot be written, keeps the delta.
+  bool keep_delta = delta < 1;
+  if (merged && !(target >= 1 && RewriteHeldPart(target, stamp, buffer))) keep_delta = true;
+  // A part created only to be held is not left behind empty.
+  if (!merged && !target_existed && target >= 1) PlatformDelete(target_path);
+  if (!keep_delta) PlatformDelete(delta_path);
+  CloseFile(target);
+  CloseFile(delta);
+  return true;
+}
+
+}  // namespace
+
+void LoadSystemListPart(NetworkModel* model, int n, SystemListParser parse) {
+  std::vector<NodeRecord>& buffer = model->part_buffer;
+  buffer.clear();
+  if (n <= 0 || !MergeHeldDelta(model, n, parse)) {
+    buffer.clear();
+    ReadSystemListFile(model, n, &buffer, nullptr, parse);
     SortPartBuffer(&buffer);
   }
   for (const NodeRecord& r : buffer) {

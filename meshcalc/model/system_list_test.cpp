@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_routines.h"
+#include "common/testing/fault_door.h"
 #include "meshcalc/model/model_test_support.h"
 #include "meshcalc/model/reference/reference_model.h"
 
@@ -227,6 +229,106 @@ TEST_F(SystemListFileTest, WholeListAndMissingFiles) {
   LoadSystemListPart(&model_, 9);  // missing part adds nothing
   EXPECT_EQ(model_.node_table.size(), 3u);
   EXPECT_EQ(CountSystemListRecords(model_, 9), 0);
+}
+
+// Another program (mailsort storing what has just arrived) that tries to
+// append to the delta, or to put a new part in place, in the middle of the
+// merge: just before meshcalc deletes the delta. It takes the file's
+// deny-all lock as the file routines do; when the lock is held it comes
+// back after the merge, as its retries would.
+class Interloper : public ForwardingDoor {
+ public:
+  Interloper(OsDoor* inner, std::string path, std::string appended, bool replace)
+      : ForwardingDoor(inner), path_(std::move(path)), appended_(std::move(appended)),
+        replace_(replace) {}
+  bool Delete(const std::string& path) override {
+    if (!tried_) {
+      tried_ = true;
+      got_in_ = Store();
+    }
+    return inner()->Delete(path);
+  }
+  // Stores the text now; false while the file is locked.
+  bool Store() {
+    OpenRequest request;
+    request.access = Access::kReadWrite;
+    request.sharing = Sharing::kDenyAll;
+    request.create = true;
+    request.append = !replace_;
+    request.truncate = replace_;
+    OpenError error = OpenError::kNone;
+    const int handle = inner()->Open(path_, request, &error);
+    if (handle < 1) return false;
+    inner()->Write(handle, appended_.data(), appended_.size());
+    inner()->Close(handle);
+    return true;
+  }
+  bool tried() const { return tried_; }
+  bool got_in() const { return got_in_; }
+
+ private:
+  std::string path_, appended_;
+  bool replace_;
+  bool tried_ = false, got_in_ = false;
+};
+
+// Nothing mailsort stores during a merge is lost or overwritten: the delta
+// and the part are held from the read to the delete, so the store waits
+// and lands after the merge (in a new delta, or as the new part).
+TEST_F(SystemListFileTest, WhatArrivesDuringTheMergeIsKept) {
+  SetProgramKind(ProgramKind::kMeshcalc);
+  struct Case {
+    const char* what;
+    const char* file;   // what the interloper stores to
+    const char* text;
+    bool replace;
+    const char* expect_file;  // where its text must be found afterwards
+  } cases[] = {
+      {"an append to the delta", "BBSLIST.519", "@50 \"Late\"\r\n", false, "BBSLIST.519"},
+      {"a new part", "BBSLIST.7", "~5000\r\n@60 \"Newer part\"\r\n", true, "BBSLIST.7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"BBSLIST.7", "BBSLIST.519"}) PlatformDelete(net_.dir + name);
+    model_.node_table.clear();
+    net_.Write("BBSLIST.7", "~4711\r\n@10 \"Ten\"\r\n");
+    net_.Write("BBSLIST.519", "@20 \"Twenty\"\r\n");
+    Interloper interloper(&SystemDoor(), net_.dir + c.file, c.text, c.replace);
+    {
+      testing_support::DoorInUse in_use(&interloper);
+      LoadSystemListPart(&model_, 7);
+    }
+    ASSERT_TRUE(interloper.tried());
+    EXPECT_FALSE(interloper.got_in()) << "the file was not held";
+    if (!interloper.got_in()) EXPECT_TRUE(interloper.Store());
+    EXPECT_EQ(TableSystems(), (std::vector<uint16_t>{10, 20}));
+    EXPECT_NE(net_.Read(c.expect_file).find(c.text), std::string::npos)
+        << net_.Read(c.expect_file);
+    if (!c.replace) {
+      EXPECT_NE(net_.Read("BBSLIST.7").find("\"Twenty\""), std::string::npos) << "merged";
+    }
+  }
+}
+
+// A delta another program is writing, or a part another program is
+// reading, through the whole run is left alone: the part is read as it
+// stands and the delta kept for the next run.
+TEST_F(SystemListFileTest, ALockedDeltaOrPartSkipsTheMerge) {
+  SetProgramKind(ProgramKind::kMeshcalc);
+  for (const char* held : {"BBSLIST.519", "BBSLIST.7"}) {
+    SCOPED_TRACE(held);
+    model_.node_table.clear();
+    net_.Write("BBSLIST.7", "~4711\r\n@10 \"Ten\"\r\n");
+    net_.Write("BBSLIST.519", "@20 \"Twenty\"\r\n");
+    const bool part = std::string(held) == "BBSLIST.7";
+    const int holder = part ? ReadOnlyOpen(net_.dir + held) : ShareOpen(net_.dir + held);
+    ASSERT_GE(holder, 1);
+    LoadSystemListPart(&model_, 7);
+    CloseFile(holder);
+    EXPECT_EQ(TableSystems(), (std::vector<uint16_t>{10}));
+    EXPECT_EQ(net_.Read("BBSLIST.7"), "~4711\r\n@10 \"Ten\"\r\n");
+    EXPECT_EQ(net_.Read("BBSLIST.519"), "@20 \"Twenty\"\r\n");
+  }
 }
 
 // The indexed record search of the parser gives the same buffer as the
