@@ -8,6 +8,7 @@
 #include "common/install_config.h"
 #include "common/platform_files.h"
 #include "common/testing/tree_snapshot.h"
+#include "mailsort/core/sub_tables.h"
 #include "mailsort/delivery/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
@@ -285,6 +286,45 @@ TEST(SubsE2eTest, HostileSubTypeTextsTakeTheUnknownSubPaths) {
     }
     EXPECT_EQ(out[0].body[c.shown.size() + 1], 1) << "add answer: not hosted here";
     EXPECT_EQ(out[1].body.substr(c.shown.size() + 1), "\1"s) << "drop answer: the code only";
+  }
+}
+
+// The status byte of a post stored in a sub with flag 0x10: 0x08 when the
+// sub is hosted here on the arrival entry or carried on more than one
+// network. Several entries on one network are still one network. 0x20 marks
+// an installation of more than one network.
+TEST(SubsE2eTest, ArrivedStatusCountsNetworksNotEntries) {
+  struct Case {
+    const char* what;
+    int networks;     // configured
+    const char* xtr;  // SUBS.XTR of sub 0; the post arrives on NET1 as type 100
+    uint8_t status;
+  } cases[] = {
+      {"two entries on one network, both hosted elsewhere", 1,
+       "!0\r\n$NET1 100 0 5\r\n$NET1 200 0 6\r\n", 0x00},
+      {"the same with two networks configured", 2,
+       "!0\r\n$NET1 100 0 5\r\n$NET1 200 0 6\r\n", 0x20},
+      {"one entry hosted elsewhere", 1, "!0\r\n$NET1 100 0 5\r\n", 0x00},
+      {"one entry hosted here", 1, "!0\r\n$NET1 100 0 0\r\n", 0x08},
+      {"entries on two networks, both hosted elsewhere", 2,
+       "!0\r\n$NET1 100 0 5\r\n$NET2 200 0 6\r\n", 0x28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation inst(c.networks);
+    MakeSubBoard(&inst);
+    std::string subs = ReadWholeFile(inst.data_dir + "SUBS.DAT");
+    subs[53] = static_cast<char>(kSubNoResend);
+    WriteWholeFile(inst.data_dir + "SUBS.DAT", subs);
+    WriteWholeFile(inst.data_dir + "SUBS.XTR", c.xtr);
+    WriteLocalNet(inst, BuildPacket({Post(5, "Flagged")}));
+    const ProgramResult run = RunMailsort(inst);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(LogBody(inst).empty());
+    EXPECT_FALSE(PathExists(LocalNetPath(inst)));
+    const std::string index = ReadWholeFile(inst.data_dir + "GEN.SUB");
+    ASSERT_GE(index.size(), 200u);
+    EXPECT_EQ(static_cast<uint8_t>(index[100 + 82]), c.status);
   }
 }
 
