@@ -328,6 +328,41 @@ TEST(SubsE2eTest, ArrivedStatusCountsNetworksNotEntries) {
   }
 }
 
+// A response without body bytes reads its code from the NUL that follows
+// every body in memory: code 0, added or removed. So does one whose body is
+// shorter than its sub type text. Nothing is passed on to the sysop as mail.
+TEST(SubsE2eTest, ResponseWithoutBodyBytesReadsAsCodeZero) {
+  Installation inst;
+  MakeSubBoard(&inst);
+  WriteLocalNet(inst, BuildPacket({
+                          MakeMessage(19, 100, "", 0, 5, 1),
+                          MakeMessage(18, 100, "", 0, 5, 1),
+                          MakeMessage(19, 0, "100\0"s, 0, 5, 1),
+                          MakeMessage(19, 0, "100", 0, 5, 1),
+                          MakeMessage(18, 300, "", 0, 6, 1),
+                      }));
+  const ProgramResult run = RunMailsort(inst);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(PathExists(LocalNetPath(inst)));
+  EXPECT_EQ(LogBody(inst),
+            (std::vector<std::string>{
+                "Sub type 100, @5 - Resp Drop: Was unsubscribed from sub.",
+                "Sub type 100, @5 - Resp Add: Successfully subscribed to sub.",
+                "Sub type 100, @5 - Resp Drop: Was unsubscribed from sub.",
+                "Sub type 100, @5 - Resp Drop: Was unsubscribed from sub.",
+                "Sub type 300, @6 - Resp Add: Got added to sub, but sub isn't local; dropping it",
+            }));
+  // The add response for a sub not here is answered with a drop request.
+  const std::vector<PacketMessage> out = Sent(inst, 0);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].header.main_type, 17);
+  EXPECT_EQ(out[0].header.minor_type, 300);
+  EXPECT_EQ(out[0].header.to_system, 6);
+  EXPECT_EQ(out[0].body, std::string(1, '\0'));
+  EXPECT_EQ(Notices(inst), std::vector<std::string>{"Sub type 300 not in //boardedit - can't add"});
+  EXPECT_EQ(ReadWholeFile(inst.data_dir + "EMAIL.DAT").size(), 0u) << "no text passed on";
+}
+
 TEST(SubsE2eTest, SecondNetworkNamesItselfInLinesNoticesAndSubsInfo) {
   // One sub carried on NET1 as type 100 and on NET2 as "chat", hosted here
   // on both, requests automatic and public; the run is on NET2.
