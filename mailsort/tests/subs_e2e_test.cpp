@@ -6,6 +6,7 @@
 #include "common/byte_order.h"
 #include "common/file_names.h"
 #include "common/install_config.h"
+#include "common/log_console.h"
 #include "common/platform_files.h"
 #include "common/testing/tree_snapshot.h"
 #include "mailsort/core/sub_tables.h"
@@ -81,6 +82,12 @@ TEST(SubsE2eTest, OwnTextFileOfAKilledRunIsNotOverwritten) {
   const uint8_t* post = reinterpret_cast<const uint8_t*>(index.data()) + 100;
   EXPECT_EQ(post[95], 1);
   EXPECT_EQ(GetU32(post + 96), 0x1a2cu);
+}
+
+// The post count of GEN's index, 0 when it has no control record.
+size_t PostsOnDisk(const Installation& inst) {
+  const std::string index = ReadWholeFile(inst.data_dir + "GEN.SUB");
+  return index.size() < 100 ? 0 : GetU16(reinterpret_cast<const uint8_t*>(index.data()) + 85);
 }
 
 // The titles of GEN's posts and the index file's length.
@@ -361,6 +368,71 @@ TEST(SubsE2eTest, ResponseWithoutBodyBytesReadsAsCodeZero) {
   EXPECT_EQ(out[0].body, std::string(1, '\0'));
   EXPECT_EQ(Notices(inst), std::vector<std::string>{"Sub type 300 not in //boardedit - can't add"});
   EXPECT_EQ(ReadWholeFile(inst.data_dir + "EMAIL.DAT").size(), 0u) << "no text passed on";
+}
+
+// A number list that is there but cannot be read (here a directory stands in
+// its place) is not an empty list: the message that needs it stays unmarked
+// with a "!" line, nothing is answered, stored or rewritten, and the next
+// run, with the file back, handles it once.
+TEST(SubsE2eTest, UnreadableNumberListsLeaveTheirMessagesForTheNextRun) {
+  PacketMessage external = MakeMessage(6, 7, "external body", 0, 5, 4);
+  const struct Case {
+    const char* file;      // in the network directory
+    const char* restored;  // its content once it is back; nullptr: none
+    PacketMessage message;
+    std::string cause;
+    std::vector<std::string> log_after;
+  } cases[] = {
+      {"N100.NET", "5\r\n7\r\n9\r\n1\r\n", Post(5, "Waiting"),
+       "the subscriber list of sub type 100 cannot be read", {}},
+      {"N100.NET", "5\r\n7\r\n9\r\n1\r\n", MakeMessage(16, 100, std::string(1, '\0'), 0, 12, 3),
+       "the subscriber list cannot be read",
+       {"Sub type 100, @12 - Req Add: Added as subscriber."}},
+      {"N100.NET", "5\r\n7\r\n9\r\n1\r\n", MakeMessage(17, 100, std::string(1, '\0'), 0, 7, 3),
+       "the subscriber list cannot be read", {"Sub type 100, @7 - Req Drop: Was deleted from sub."}},
+      {"DISALLOW.NET", nullptr, MakeMessage(16, 100, std::string(1, '\0'), 0, 12, 3),
+       "DISALLOW.NET cannot be read", {"Sub type 100, @12 - Req Add: Added as subscriber."}},
+      {"EXT_LIST.NET", "7\r\n", external, "EXT_LIST.NET cannot be read", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " for type " + std::to_string(c.message.header.main_type));
+    Installation inst;
+    MakeSubBoard(&inst);
+    const std::string blocked = inst.NetDir(0) + c.file;
+    PlatformDelete(blocked);
+    ASSERT_TRUE(PlatformMakeDirectory(blocked));
+    WriteLocalNet(inst, BuildPacket({c.message}));
+    const ProgramResult first = RunMailsort(inst);
+    EXPECT_EQ(first.status, 0) << first.output;
+    const NetMessageHeader& h = c.message.header;
+    EXPECT_EQ(LogBody(inst),
+              (std::vector<std::string>{
+                  Format("! Left type %u/%u from #%u @%u for the next run: ", h.main_type,
+                         h.minor_type, h.from_user, h.from_system) +
+                      c.cause,
+                  "! 1 message(s) left in LOCAL.NET for the next run"}));
+    bool well_formed = false;
+    const std::vector<PacketMessage> left = LocalMessages(inst, &well_formed);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].header.main_type, h.main_type) << "unmarked";
+    EXPECT_FALSE(PathExists(MailsortOutboundName(inst.NetDir(0), 0))) << "nothing answered or sent";
+    EXPECT_EQ(PostsOnDisk(inst), 0u) << "no post stored";
+    EXPECT_FALSE(PathExists(inst.NetDir(0) + "EXTERNAL.NET"));
+
+    PlatformRemoveTree(blocked);
+    if (c.restored != nullptr) WriteWholeFile(blocked, c.restored);
+    PlatformDelete(inst.log_dir + "NETDAT0.LOG");
+    const ProgramResult second = RunMailsort(inst);
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(LogBody(inst), c.log_after);
+    EXPECT_FALSE(PathExists(LocalNetPath(inst)));
+    if (h.main_type == 3) {
+      EXPECT_EQ(GenTitles(inst), std::vector<std::string>{"Waiting"});
+    }
+    if (h.main_type == 6) {
+      EXPECT_EQ(ParsePacket(ReadWholeFile(inst.NetDir(0) + "EXTERNAL.NET")).size(), 1u);
+    }
+  }
 }
 
 TEST(SubsE2eTest, SecondNetworkNamesItselfInLinesNoticesAndSubsInfo) {
