@@ -103,7 +103,7 @@ bool SendSubResponse(const NetMessageHeader& request, uint16_t main_type, int co
   body += text + "\r\n\r\n";
 
   std::string attachment;
-  if (!attachment_type.empty() && IsSafeNamePart(attachment_type)) {
+  if (!attachment_type.empty() && IsPlainNamePart(attachment_type)) {
     if (main_type == 18 && code == 0) {
       attachment = SubAddedAttachmentName(AttachmentDirectory(), attachment_type);
     } else if (code == 3) {

@@ -435,6 +435,68 @@ TEST(SubsE2eTest, UnreadableNumberListsLeaveTheirMessagesForTheNextRun) {
   }
 }
 
+// An area name of SUBS.DAT that is not a plain file name (it climbs out of
+// its directory, names a drive or a device, holds a control byte) names no
+// file: posts to the sub stay unmarked with a "!" line naming the sub, and
+// the run touches nothing outside the board. With the name mended, the next
+// run stores the post.
+TEST(SubsE2eTest, AreaNameThatIsNoPlainFileNameLeavesThePostAlone) {
+  const std::string names[] = {"../../ESC", "..",  "a/b",  "..\\..\\ESC", "C:ESC", "CON",
+                               "nul",       "Aux", "COM1", "lpt9",         "PRN.X", "ES\x01",
+                               ""};
+  for (const std::string& area : names) {
+    SCOPED_TRACE("area '" + area + "'");
+    const std::string outer = PlatformMakeTempDirectory();
+    {
+      Installation inst(1, 5, 2, outer + "board/");
+      MakeSubBoard(&inst, 1);
+      PlatformMakeDirectory(inst.text_dir + "ESC");
+      std::string subs = ReadWholeFile(inst.data_dir + "SUBS.DAT");
+      subs.replace(41, 12, std::string(12, '\0'));
+      subs.replace(41, area.size(), area);
+      WriteWholeFile(inst.data_dir + "SUBS.DAT", subs);
+      WriteLocalNet(inst, BuildPacket({Post(5, "Escaping")}));
+
+      const testing_support::TreeSnapshot before = testing_support::SnapshotTree(outer);
+      const ProgramResult first = RunMailsort(inst);
+      EXPECT_EQ(first.status, 0) << first.output;
+      EXPECT_EQ(LogBody(inst),
+                (std::vector<std::string>{
+                    "! Left type 3/100 from #4 @5 for the next run: the area name of sub 0 "
+                    "(General) is not a plain file name",
+                    "! 1 message(s) left in LOCAL.NET for the next run"}));
+      bool well_formed = false;
+      const std::vector<PacketMessage> left = LocalMessages(inst, &well_formed);
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(left[0].header.main_type, 3) << "unmarked";
+      // Only the log, STATUS.DAT, LOCAL.NET and the count of runs that left
+      // mail may change.
+      testing_support::TreeSnapshot unchanged = before;
+      testing_support::TreeSnapshot after = testing_support::SnapshotTree(outer);
+      for (const char* path : {"board/log", "board/log/NETDAT0.LOG", "board/data",
+                               "board/data/STATUS.DAT", "board/net1", "board/net1/LOCAL.CNT",
+                               "board/net1/LOCAL.NET"}) {
+        unchanged.erase(path);
+        after.erase(path);
+      }
+      EXPECT_EQ(testing_support::TreeDifferences(unchanged, after), "");
+
+      subs.replace(41, 12, std::string(12, '\0'));
+      subs.replace(41, 3, "ESC");
+      WriteWholeFile(inst.data_dir + "SUBS.DAT", subs);
+      PlatformDelete(inst.log_dir + "NETDAT0.LOG");
+      const ProgramResult second = RunMailsort(inst);
+      EXPECT_EQ(second.status, 0) << second.output;
+      EXPECT_TRUE(LogBody(inst).empty());
+      EXPECT_FALSE(PathExists(LocalNetPath(inst)));
+      const std::string index = ReadWholeFile(inst.data_dir + "ESC.SUB");
+      ASSERT_GE(index.size(), 200u);
+      EXPECT_EQ(index.substr(100, 9), "Escaping"s + '\0');
+    }
+    PlatformRemoveTree(outer);
+  }
+}
+
 TEST(SubsE2eTest, SecondNetworkNamesItselfInLinesNoticesAndSubsInfo) {
   // One sub carried on NET1 as type 100 and on NET2 as "chat", hosted here
   // on both, requests automatic and public; the run is on NET2.
