@@ -127,3 +127,27 @@ const std::string& NameIn(KeptName* kept, const std::string& directory,
   }
   return kept->name;
 }
+
+bool IsPlainNamePart(const std::string& part) {
+  if (part.empty() || part == "." || part.find("..") != std::string::npos) return false;
+  for (const char c : part) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+  }
+  return true;
+}
+
+bool IsPlainFileName(const std::string& name) {
+  if (!IsPlainNamePart(name)) return false;
+  // DOS takes a device name for the device whatever extension follows it.
+  std::string base = name.substr(0, name.find('.'));
+  for (char& c : base) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
+    if (base == device) return false;
+  }
+  const bool numbered = base.size() == 4 && (base.compare(0, 3, "COM") == 0 ||
+                                             base.compare(0, 3, "LPT") == 0);
+  return !(numbered && base[3] >= '1' && base[3] <= '9');
+}

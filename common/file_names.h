@@ -153,4 +153,19 @@ struct KeptName {
 const std::string& NameIn(KeptName* kept, const std::string& directory,
                           std::string (*make)(const std::string&));
 
+// --- Names read from board files ----------------------------------------------
+// A name taken from a board file (a sub's area name in SUBS.DAT, a sub type
+// in SUBS.XTR) becomes part of a path. One that could name a file elsewhere
+// names no file at all.
+//
+// True when part may stand inside a file name: not empty, not "." and
+// without "..", a directory separator ('/' or '\'), a drive colon or a
+// control byte.
+bool IsPlainNamePart(const std::string& part);
+// True when name may stand as a file name of its own (with an extension
+// added or not): a plain name part that is not a DOS device name (CON, PRN,
+// AUX, NUL, CLOCK$, COM1 to COM9, LPT1 to LPT9, in any letter case and with
+// any extension).
+bool IsPlainFileName(const std::string& name);
+
 #endif  // NETMAIL_COMMON_FILE_NAMES_H_

@@ -99,4 +99,31 @@ TEST(KeptNameTest, MadeAgainOnlyWhenTheDirectoryChanges) {
   EXPECT_EQ(NameIn(&kept, "/other/", UserListName), "/other/USER.LST");
 }
 
+// Names from board files: what may stand as a whole file name, and as a
+// part of one (where a prefix or an extension around it keeps a device name
+// from being one).
+TEST(PlainNameTest, PathsDrivesControlBytesAndDevicesNameNoFile) {
+  using namespace std::string_literals;
+  const struct {
+    std::string name;
+    bool part;  // IsPlainNamePart
+    bool file;  // IsPlainFileName
+  } cases[] = {
+      {"GENERAL", true, true},     {"gen-1.x", true, true},     {"CONSOLE", true, true},
+      {"COM10", true, true},       {"LPT0", true, true},        {"a.b.c", true, true},
+      {"\xE9t\xE9", true, true}, {"CON", true, false},        {"con", true, false},
+      {"Nul.SUB", true, false},    {"aux", true, false},        {"PRN.X.Y", true, false},
+      {"clock$", true, false},     {"COM1", true, false},       {"lpt9", true, false},
+      {"", false, false},          {".", false, false},         {"..", false, false},
+      {"../../ESC", false, false}, {"a..b", false, false},      {"a/b", false, false},
+      {"/ESC", false, false},      {"..\\ESC", false, false}, {"a\\b", false, false},
+      {"C:ESC", false, false},     {"ES\x01", false, false},   {"ES\x7F", false, false},
+      {"tab\there", false, false}, {"nul\0x"s, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsPlainNamePart(c.name), c.part) << c.name;
+    EXPECT_EQ(IsPlainFileName(c.name), c.file) << c.name;
+  }
+}
+
 }  // namespace

@@ -6,16 +6,28 @@
 #include "common/run_values.h"
 #include "mailsort/decoder_handshake.h"
 #include "mailsort/core/memory_budget.h"
+#include "mailsort/core/not_now.h"
 #include "mailsort/core/refusal_log.h"
 #include "mailsort/run_program.h"
 
 namespace {
 
-void WriteFile(const std::string& path, const char* bytes, size_t count) {
+// Writes bytes as the whole content of the file name in directory, for the
+// decoder to read. Returns "" when done, else the cause of a failure (the
+// file cannot be opened, or not written whole: a full disk); a file cut
+// short is removed.
+std::string HandOver(const std::string& directory, const std::string& name,
+                     const std::string& bytes) {
+  const std::string path = directory + name;
   const int handle = ShareOpen(path, ShareExtra::kCreateTruncate);
-  if (handle < 1) return;
-  if (count > 0) PlatformWrite(handle, bytes, count);
+  if (handle < 1) return "cannot open " + name;
+  const uint32_t count = static_cast<uint32_t>(bytes.size());
+  const bool written =
+      count == 0 || BlockTransfer(handle, const_cast<char*>(bytes.data()), 1, count, true) == count;
   CloseFile(handle);
+  if (written) return "";
+  PlatformDelete(path);
+  return "cannot write " + name;
 }
 
 std::string ReadSmallFile(const std::string& path) {
@@ -32,22 +44,30 @@ std::string ReadSmallFile(const std::string& path) {
 
 std::string DecoderTempPath(const std::string& directory) { return DecoderTempName(directory); }
 
-bool DecodeBody(NetMessageHeader* header, std::string* body) {
+DispatchResult DecodeBody(NetMessageHeader* header, std::string* body) {
   const std::string& directory = CurrentRun().network_directory;
   const std::string temp_path = DecoderTempPath(directory);
   const std::string handshake_path = HandshakeFilePath(directory);
   const std::string command = Format("DE%u %s", header->method, temp_path.c_str());
 
-  WriteFile(temp_path, body->data(), body->size());
+  // A body that cannot be handed to its decoder (no room on the disk, no
+  // permission) is not the decoder's failure: the message waits, unmarked,
+  // for a run that can write the files.
+  const std::string not_handed = HandOver(directory, DecoderTempName(""), *body);
   body->clear();
   body->shrink_to_fit();
+  if (!not_handed.empty()) return NotNow(*header, not_handed);
 
   const bool handshake = header->method == 1;
   HandshakeSettings settings;
   if (handshake) {
     settings = CurrentHandshakeSettings();
-    const std::string request = HandshakeRequest(settings);
-    WriteFile(handshake_path, request.data(), request.size());
+    const std::string no_request =
+        HandOver(directory, DecoderHandshakeName(""), HandshakeRequest(settings));
+    if (!no_request.empty()) {
+      PlatformDelete(temp_path);
+      return NotNow(*header, no_request);
+    }
   }
 
   const int status = RunProgram(command, header->method);
@@ -56,18 +76,18 @@ bool DecodeBody(NetMessageHeader* header, std::string* body) {
   if (status < 0) {
     PlatformDelete(temp_path);
     ErrorLine(*header, kDecoderNotRun);
-    return false;
+    return DispatchResult::kRefused;
   }
   if (!answered) {
     PlatformDelete(temp_path);
     ErrorLine(*header, kBadMethod);
-    return false;
+    return DispatchResult::kRefused;
   }
 
   const int handle = ReadOnlyOpen(temp_path);
   if (handle < 1) {
     ErrorLine(*header, kBadMethod);
-    return false;
+    return DispatchResult::kRefused;
   }
   const int64_t length = PlatformLength(handle);
   header->length = static_cast<uint32_t>(length > 0 ? length : 0);
@@ -75,13 +95,18 @@ bool DecodeBody(NetMessageHeader* header, std::string* body) {
     CloseFile(handle);
     PlatformDelete(temp_path);
     ErrorLine(*header, kOutOfMemory);
-    return false;
+    return DispatchResult::kRefused;
   }
   body->assign(static_cast<size_t>(length), '\0');
   const int64_t got = body->empty() ? 0 : PlatformRead(handle, body->data(), body->size());
-  body->resize(got > 0 ? static_cast<size_t>(got) : 0);
-  header->length = static_cast<uint32_t>(body->size());
   CloseFile(handle);
   PlatformDelete(temp_path);
-  return true;
+  // A decoded body read short would be handled cut; the next run decodes
+  // the message again.
+  if (got != length) {
+    body->clear();
+    return NotNow(*header, "cannot read " + DecoderTempName(""));
+  }
+  header->length = static_cast<uint32_t>(body->size());
+  return DispatchResult::kDone;
 }

@@ -8,16 +8,21 @@
 #include <string>
 
 #include "common/net_message.h"
+#include "mailsort/core/dispatch_result.h"
 
 // "%stempde.xxx" in directory.
 std::string DecoderTempPath(const std::string& directory);
 
 // Runs "DE%u <temp path>" for header->method and replaces *body with the
 // decoded bytes and header->length with their count; method stays as it
-// was. On failure writes refusal code 2 (decoder could not be run), 3
-// (handshake not answered, or no output) or 8 (decoded body too large to
-// hold) and returns false; *body is then empty. The temporary and handshake
+// was (kDone). When the decoder fails, writes refusal code 2 (decoder could
+// not be run), 3 (handshake not answered, or no output) or 8 (decoded body
+// too large to hold) and returns kRefused. When the body cannot be handed to
+// the decoder (the temporary or handshake file cannot be written: a full
+// disk, no permission) or its output cannot be read whole, the decoder is
+// not to blame: kNotNow with its "!" line, and the next run decodes the
+// message again. *body is empty unless kDone. The temporary and handshake
 // files are deleted on every outcome.
-bool DecodeBody(NetMessageHeader* header, std::string* body);
+DispatchResult DecodeBody(NetMessageHeader* header, std::string* body);
 
 #endif  // NETMAIL_MAILSORT_BODY_DECODING_H_

@@ -89,7 +89,10 @@ std::string AnalyzingLine(uint32_t done, uint32_t total, uint32_t main_type, uin
 DispatchResult Dispatch(DispatchState* state, NetMessageHeader* h, std::string* body) {
   if (h->main_type == kProcessedType) return DispatchResult::kDone;
   ++state->messages_done;
-  if (h->method != 0 && !DecodeBody(h, body)) return DispatchResult::kRefused;
+  if (h->method != 0) {
+    const DispatchResult decoded = DecodeBody(h, body);
+    if (decoded != DispatchResult::kDone) return decoded;
+  }
   ConsoleWrite(AnalyzingLine(state->messages_done, state->messages_total, h->main_type,
                             h->minor_type));
   if (h->main_type == 2 && IsBlockedSender(state->tracker, h->from_user, h->from_system)) {

@@ -53,10 +53,14 @@ std::vector<uint16_t> NumbersInText(const std::string& text) {
 
 NumberListRead ReadNumberList(const std::string& path, std::vector<uint16_t>* numbers) {
   numbers->clear();
-  if (path.empty() || !PlatformFileExists(path)) return NumberListRead::kMissing;
+  if (path.empty()) return NumberListRead::kMissing;
+  // Only a file that is not there is an empty list. Anything else in its
+  // place (a directory, a file locked past the retries or denied to us) is
+  // a list that cannot be read now.
   const int handle = ReadOnlyOpen(path);
   if (handle < 1) {
-    return PlatformFileExists(path) ? NumberListRead::kUnreadable : NumberListRead::kMissing;
+    return LastOpenError() == OpenError::kNotFound ? NumberListRead::kMissing
+                                                   : NumberListRead::kUnreadable;
   }
   const int64_t length = PlatformLength(handle);
   if (length < 0 || !CanHold(static_cast<uint64_t>(length) + 100)) {

@@ -17,9 +17,10 @@ bool TextContainsNumber(const std::string& text, uint16_t number);
 enum class NumberListRead { kRead, kMissing, kUnreadable };
 
 // Every number of the number-list file at path, in file order, as 16-bit
-// values. kMissing: no such file (or an empty path); kUnreadable: the file is
-// there but could not be read now (locked past the retries, denied, a short
-// read, no memory for it). *numbers is empty unless kRead.
+// values. kMissing: no such file (or an empty path); kUnreadable: something
+// is there but could not be read now (a directory in the file's place, a
+// file locked past the retries or denied, a short read, no memory for it).
+// *numbers is empty unless kRead.
 NumberListRead ReadNumberList(const std::string& path, std::vector<uint16_t>* numbers);
 
 // The numbers of a text, in order.

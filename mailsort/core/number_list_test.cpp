@@ -39,4 +39,27 @@ TEST_F(ListFileTest, ReadsTheFileAndTreatsAMissingOneAsEmpty) {
   EXPECT_FALSE(ListContainsSystem(dir_ + "NOTHERE.NET", 1));
 }
 
+// Only a file that is not there reads as an empty list; a directory in its
+// place is a list that cannot be read.
+TEST_F(ListFileTest, OnlyAMissingFileIsAnEmptyList) {
+  testing_support::WriteWholeFile(dir_ + "N1.NET", "7, 3\r\n12");
+  ASSERT_TRUE(PlatformMakeDirectory(dir_ + "N2.NET"));
+  struct Case {
+    std::string path;
+    NumberListRead read;
+    std::vector<uint16_t> numbers;
+  } cases[] = {
+      {dir_ + "n1.net", NumberListRead::kRead, {7, 3, 12}},
+      {dir_ + "N2.NET", NumberListRead::kUnreadable, {}},
+      {dir_ + "N3.NET", NumberListRead::kMissing, {}},
+      {dir_ + "NOWHERE/N1.NET", NumberListRead::kMissing, {}},
+      {"", NumberListRead::kMissing, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint16_t> numbers{99};
+    EXPECT_EQ(ReadNumberList(c.path, &numbers), c.read) << c.path;
+    EXPECT_EQ(numbers, c.numbers) << c.path;
+  }
+}
+
 }  // namespace

@@ -45,17 +45,8 @@ const NetSubEntry* SubEntries(uint32_t sub, uint16_t* count) {
   return &state.net_sub_entries[ext.first_entry];
 }
 
-bool IsSafeNamePart(const std::string& text) {
-  if (text.empty() || text.find("..") != std::string::npos) return false;
-  for (const char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || c == '/' || c == '\\' || c == ':') return false;
-  }
-  return true;
-}
-
 std::string SubscriberListPath(const NetSubEntry& entry) {
   const RunValues& run = CurrentRun();
-  if (entry.network >= run.networks.size() || !IsSafeNamePart(entry.type_string)) return "";
+  if (entry.network >= run.networks.size() || !IsPlainNamePart(entry.type_string)) return "";
   return SubscriberListName(run.networks[entry.network].net_directory, entry.type_string);
 }

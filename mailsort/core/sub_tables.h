@@ -59,15 +59,9 @@ int SubNetworkWithoutXtr(uint32_t sub);
 // The entries of a sub (none for a sub number outside the tables).
 const NetSubEntry* SubEntries(uint32_t sub, uint16_t* count);
 
-// True when text may stand inside a file name of a network directory: not
-// empty, no path separator, drive colon, control byte or "..". Sub type
-// strings become parts of file names (N<type>.NET and others); one that could
-// name a file elsewhere names no file at all.
-bool IsSafeNamePart(const std::string& text);
-
 // The subscriber list file of an entry: its network's directory + "N" +
-// type_string + ".NET"; "" when the type string is not a safe name part or
-// the network is not configured.
+// type_string + ".NET"; "" when the type string is not a plain name part
+// (IsPlainNamePart) or the network is not configured.
 std::string SubscriberListPath(const NetSubEntry& entry);
 
 #endif  // NETMAIL_MAILSORT_CORE_SUB_TABLES_H_

@@ -39,6 +39,17 @@ std::string StoredTitle(const std::string& body) {
   return body.substr(0, std::min(TitleLength(body), TitleRoom(false, SeveralNetworks())));
 }
 
+// True when the sub's entries name more than one network. Several entries
+// on one network (two sub types there) are still one network.
+bool CarriedOnSeveralNetworks(uint32_t sub) {
+  uint16_t count = 0;
+  const NetSubEntry* entries = SubEntries(sub, &count);
+  for (uint16_t i = 1; i < count; ++i) {
+    if (entries[i].network != entries[0].network) return true;
+  }
+  return false;
+}
+
 // The first post of the selected sub whose status lacks 0x04; post 1 when
 // every post has it (or a header cannot be read).
 uint32_t PostToMakeRoom() {
@@ -79,13 +90,11 @@ DispatchResult StorePost(const NetMessageHeader& header, std::string body, int s
   if (!body.empty() && body.back() != kCtrlZ) body.push_back(kCtrlZ);
   const RunValues& run = CurrentRun();
   const uint32_t s = static_cast<uint32_t>(sub);
-  uint16_t entry_count = 0;
-  SubEntries(s, &entry_count);
 
   HeaderRecord record;
   record.sub_layout = true;
   if ((SubFlags(s) & kSubNoResend) != 0 && run.network_type == 0 &&
-      (arrival.host == 0 || entry_count > 1)) {
+      (arrival.host == 0 || CarriedOnSeveralNetworks(s))) {
     record.flags |= kStatusArrived;
   }
   if (SeveralNetworks()) {

@@ -298,6 +298,8 @@ bool SelectSub(int sub, bool force) {
   }
   x.valid = false;
   x.selected = -1;
+  // An area name that could name a file elsewhere names no index.
+  if (!IsPlainFileName(SubAreaName(static_cast<uint32_t>(sub)))) return false;
   x.area = SubAreaName(static_cast<uint32_t>(sub));
   x.path = SubIndexName(CurrentRun().data_directory, x.area);
   x.journal = SubDeletionJournalName(CurrentRun().data_directory, x.area);

@@ -5,6 +5,7 @@
 #include "common/byte_order.h"
 #include "common/platform_files.h"
 #include "common/run_values.h"
+#include "common/testing/tree_snapshot.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/testing/delivery_fixture.h"
@@ -69,6 +70,19 @@ TEST_F(SubIndexTest, SelectingCreatesAMissingIndexAndKeepsAnExistingCount) {
   ASSERT_TRUE(SelectSub(1, true));
   EXPECT_EQ(SelectedPostTotal(), 3u);
   EXPECT_EQ(SubPostTotal("ONE"), 3);
+}
+
+// A sub whose area name is not a plain file name has no index: selecting it
+// fails and makes no file, here or where the name points.
+TEST_F(SubIndexTest, AreaNameThatIsNoPlainFileNameSelectsNothing) {
+  WriteSubsTable({{"Zero", "ZERO"}, {"Up", "../UP"}, {"Device", "con"}});
+  const testing_support::TreeSnapshot before = testing_support::SnapshotTree(board->root);
+  EXPECT_FALSE(SelectSub(1, true));
+  EXPECT_FALSE(SelectSub(2, false));
+  EXPECT_EQ(testing_support::TreeDifferences(before, testing_support::SnapshotTree(board->root)),
+            "");
+  ASSERT_TRUE(SelectSub(0, false));
+  EXPECT_EQ(ReadData("ZERO.SUB"), std::string(100, '\0'));
 }
 
 TEST_F(SubIndexTest, DeletingPostOneOfFiveRenumbersAndFreesItsText) {

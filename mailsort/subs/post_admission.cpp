@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/file_names.h"
 #include "common/log_console.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
@@ -37,6 +38,13 @@ DispatchResult AdmitPost(const NetMessageHeader& header, const std::string& body
   if (sub < 0) {
     return Refuse(header, kUnknownRecipient,
                   sub_type_text.empty() ? Format("%u", header.minor_type) : sub_type_text);
+  }
+  // The sub's area name names its index and text files: one that is not a
+  // plain file name would put them elsewhere, so the post waits until the
+  // sub is set up again.
+  if (!IsPlainFileName(SubAreaName(static_cast<uint32_t>(sub)))) {
+    return NotNow(header, Format("the area name of sub %d (%s) is not a plain file name", sub,
+                                 SubName(static_cast<uint32_t>(sub)).c_str()));
   }
   if (IsDuplicatePost(sub, header, body)) {
     return Refuse(header, kTooMuchMail, entry->type_string);

@@ -12,7 +12,8 @@
 
 // body is the body after any sub type text; sub_type_text is that text
 // ("" for main types 3 and 5). A subscriber list that exists but cannot be
-// read now leaves the post for the next run.
+// read now leaves the post for the next run, and so does a sub whose area
+// name is not a plain file name.
 DispatchResult AdmitPost(const NetMessageHeader& header, const std::string& body,
                          const std::string& sub_type_text);
 

@@ -103,7 +103,7 @@ bool SendSubResponse(const NetMessageHeader& request, uint16_t main_type, int co
   body += text + "\r\n\r\n";
 
   std::string attachment;
-  if (!attachment_type.empty() && IsSafeNamePart(attachment_type)) {
+  if (!attachment_type.empty() && IsPlainNamePart(attachment_type)) {
     if (main_type == 18 && code == 0) {
       attachment = SubAddedAttachmentName(AttachmentDirectory(), attachment_type);
     } else if (code == 3) {
@@ -136,7 +136,9 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
                                     ? sub_type_text
                                     : Format("%u", h.minor_type);
   const uint16_t from = h.from_system;
-  const int code = body.empty() ? -1 : static_cast<int8_t>(body[0]);
+  // A response without body bytes reads the NUL that ends every body in
+  // memory: code 0.
+  const int code = body.empty() ? 0 : static_cast<int8_t>(body[0]);
   const bool request = h.main_type == 16 || h.main_type == 17;
   const bool not_here =
       request ? (sub < 0 || entry == nullptr || entry->host != 0) : (sub < 0 && h.main_type == 18);

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "common/platform_clock.h"
+#include "common/platform_files.h"
 #include "common/platform_process.h"
+#include "common/testing/file_size_limit.h"
 
 #include "mailsort/tests/mailsort_e2e_support.h"
 
@@ -123,6 +126,67 @@ TEST(DecodingE2eTest, DecoderFoundInTheCurrentDirectory) {
   InstallProgram("upcase_decoder", inst.root + "DE2");
   const DecodingRun run = RunOn(inst, {Encoded(15, 0, "from root", 2)});
   EXPECT_EQ(run.log, std::vector<std::string>{"M: From #8 @30 to #4: 'FROM ROOT'"});
+}
+
+// A body that cannot be handed to its decoder (the work file or the
+// handshake file cannot be written: a full disk, a directory in the file's
+// place) is not refused: the message stays unmarked with a "!" line, the
+// decoder is not run, and the next run, with room on the disk, takes it.
+TEST(DecodingE2eTest, BodyThatCannotBeHandedToItsDecoderWaitsForTheNextRun) {
+  const std::string list = "~5\r\n" + std::string(6000, '@') + "\r\n";
+  struct Case {
+    const char* what;
+    uint64_t file_size_limit;  // 0: none
+    const char* blocked;       // a directory in this file's place, or nullptr
+    const char* cause;
+  } cases[] = {
+      {"full disk", 4096, nullptr, "cannot write tempde.xxx"},
+      {"work file", 0, "tempde.xxx", "cannot open tempde.xxx"},
+      {"handshake file", 0, "tempde.hsk", "cannot open tempde.hsk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation inst;
+    InstallProgram("handshake_decoder", inst.NetDir(0) + "DE1");
+    if (c.blocked != nullptr) {
+      ASSERT_TRUE(PlatformMakeDirectory(inst.NetDir(0) + c.blocked));
+    }
+    const PacketMessage update = Encoded(1, 1, Reversed(list), 1);
+    WriteLocalNet(inst, BuildPacket({update}));
+    ProgramResult first;
+    {
+      std::optional<testing_support::FileSizeLimit> full_disk;
+      if (c.file_size_limit != 0) {
+        full_disk.emplace(c.file_size_limit);
+        ASSERT_TRUE(full_disk->active());
+      }
+      first = RunMailsort(inst);
+    }
+    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(LogBody(inst),
+              (std::vector<std::string>{
+                  std::string("! Left type 1/1 from #8 @30 for the next run: ") + c.cause,
+                  "! 1 message(s) left in LOCAL.NET for the next run"}));
+    bool well_formed = false;
+    const std::vector<PacketMessage> left = LocalMessages(inst, &well_formed);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].header.main_type, 1) << "unmarked";
+    EXPECT_TRUE(RecordedLines(inst).empty()) << "the decoder did not run";
+    EXPECT_FALSE(PathExists(inst.NetDir(0) + "BBSLIST.NET"));
+    if (c.blocked == nullptr) {
+      EXPECT_FALSE(PathExists(inst.NetDir(0) + "tempde.xxx"));
+    }
+
+    if (c.blocked != nullptr) PlatformRemoveTree(inst.NetDir(0) + c.blocked);
+    PlatformDelete(inst.log_dir + "NETDAT0.LOG");
+    const ProgramResult second = RunMailsort(inst);
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(LogBody(inst), std::vector<std::string>{"+Got BBSLIST.NET"});
+    EXPECT_FALSE(PathExists(LocalNetPath(inst)));
+    EXPECT_EQ(ReadWholeFile(inst.NetDir(0) + "BBSLIST.NET"), list);
+    EXPECT_FALSE(PathExists(inst.NetDir(0) + "tempde.xxx"));
+    EXPECT_FALSE(PathExists(inst.NetDir(0) + "tempde.hsk"));
+  }
 }
 
 // A decoder must not outlive a run that is killed while it works: it would

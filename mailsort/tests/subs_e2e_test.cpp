@@ -6,8 +6,10 @@
 #include "common/byte_order.h"
 #include "common/file_names.h"
 #include "common/install_config.h"
+#include "common/log_console.h"
 #include "common/platform_files.h"
 #include "common/testing/tree_snapshot.h"
+#include "mailsort/core/sub_tables.h"
 #include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
@@ -80,6 +82,12 @@ TEST(SubsE2eTest, OwnTextFileOfAKilledRunIsNotOverwritten) {
   const uint8_t* post = reinterpret_cast<const uint8_t*>(index.data()) + 100;
   EXPECT_EQ(post[95], 1);
   EXPECT_EQ(GetU32(post + 96), 0x1a2cu);
+}
+
+// The post count of GEN's index, 0 when it has no control record.
+size_t PostsOnDisk(const Installation& inst) {
+  const std::string index = ReadWholeFile(inst.data_dir + "GEN.SUB");
+  return index.size() < 100 ? 0 : GetU16(reinterpret_cast<const uint8_t*>(index.data()) + 85);
 }
 
 // The titles of GEN's posts and the index file's length.
@@ -285,6 +293,207 @@ TEST(SubsE2eTest, HostileSubTypeTextsTakeTheUnknownSubPaths) {
     }
     EXPECT_EQ(out[0].body[c.shown.size() + 1], 1) << "add answer: not hosted here";
     EXPECT_EQ(out[1].body.substr(c.shown.size() + 1), "\1"s) << "drop answer: the code only";
+  }
+}
+
+// The status byte of a post stored in a sub with flag 0x10: 0x08 when the
+// sub is hosted here on the arrival entry or carried on more than one
+// network. Several entries on one network are still one network. 0x20 marks
+// an installation of more than one network.
+TEST(SubsE2eTest, ArrivedStatusCountsNetworksNotEntries) {
+  struct Case {
+    const char* what;
+    int networks;     // configured
+    const char* xtr;  // SUBS.XTR of sub 0; the post arrives on NET1 as type 100
+    uint8_t status;
+  } cases[] = {
+      {"two entries on one network, both hosted elsewhere", 1,
+       "!0\r\n$NET1 100 0 5\r\n$NET1 200 0 6\r\n", 0x00},
+      {"the same with two networks configured", 2,
+       "!0\r\n$NET1 100 0 5\r\n$NET1 200 0 6\r\n", 0x20},
+      {"one entry hosted elsewhere", 1, "!0\r\n$NET1 100 0 5\r\n", 0x00},
+      {"one entry hosted here", 1, "!0\r\n$NET1 100 0 0\r\n", 0x08},
+      {"entries on two networks, both hosted elsewhere", 2,
+       "!0\r\n$NET1 100 0 5\r\n$NET2 200 0 6\r\n", 0x28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation inst(c.networks);
+    MakeSubBoard(&inst);
+    std::string subs = ReadWholeFile(inst.data_dir + "SUBS.DAT");
+    subs[53] = static_cast<char>(kSubNoResend);
+    WriteWholeFile(inst.data_dir + "SUBS.DAT", subs);
+    WriteWholeFile(inst.data_dir + "SUBS.XTR", c.xtr);
+    WriteLocalNet(inst, BuildPacket({Post(5, "Flagged")}));
+    const ProgramResult run = RunMailsort(inst);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(LogBody(inst).empty());
+    EXPECT_FALSE(PathExists(LocalNetPath(inst)));
+    const std::string index = ReadWholeFile(inst.data_dir + "GEN.SUB");
+    ASSERT_GE(index.size(), 200u);
+    EXPECT_EQ(static_cast<uint8_t>(index[100 + 82]), c.status);
+  }
+}
+
+// A response without body bytes reads its code from the NUL that follows
+// every body in memory: code 0, added or removed. So does one whose body is
+// shorter than its sub type text. Nothing is passed on to the sysop as mail.
+TEST(SubsE2eTest, ResponseWithoutBodyBytesReadsAsCodeZero) {
+  Installation inst;
+  MakeSubBoard(&inst);
+  WriteLocalNet(inst, BuildPacket({
+                          MakeMessage(19, 100, "", 0, 5, 1),
+                          MakeMessage(18, 100, "", 0, 5, 1),
+                          MakeMessage(19, 0, "100\0"s, 0, 5, 1),
+                          MakeMessage(19, 0, "100", 0, 5, 1),
+                          MakeMessage(18, 300, "", 0, 6, 1),
+                      }));
+  const ProgramResult run = RunMailsort(inst);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(PathExists(LocalNetPath(inst)));
+  EXPECT_EQ(LogBody(inst),
+            (std::vector<std::string>{
+                "Sub type 100, @5 - Resp Drop: Was unsubscribed from sub.",
+                "Sub type 100, @5 - Resp Add: Successfully subscribed to sub.",
+                "Sub type 100, @5 - Resp Drop: Was unsubscribed from sub.",
+                "Sub type 100, @5 - Resp Drop: Was unsubscribed from sub.",
+                "Sub type 300, @6 - Resp Add: Got added to sub, but sub isn't local; dropping it",
+            }));
+  // The add response for a sub not here is answered with a drop request.
+  const std::vector<PacketMessage> out = Sent(inst, 0);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].header.main_type, 17);
+  EXPECT_EQ(out[0].header.minor_type, 300);
+  EXPECT_EQ(out[0].header.to_system, 6);
+  EXPECT_EQ(out[0].body, std::string(1, '\0'));
+  EXPECT_EQ(Notices(inst), std::vector<std::string>{"Sub type 300 not in //boardedit - can't add"});
+  EXPECT_EQ(ReadWholeFile(inst.data_dir + "EMAIL.DAT").size(), 0u) << "no text passed on";
+}
+
+// A number list that is there but cannot be read (here a directory stands in
+// its place) is not an empty list: the message that needs it stays unmarked
+// with a "!" line, nothing is answered, stored or rewritten, and the next
+// run, with the file back, handles it once.
+TEST(SubsE2eTest, UnreadableNumberListsLeaveTheirMessagesForTheNextRun) {
+  PacketMessage external = MakeMessage(6, 7, "external body", 0, 5, 4);
+  const struct Case {
+    const char* file;      // in the network directory
+    const char* restored;  // its content once it is back; nullptr: none
+    PacketMessage message;
+    std::string cause;
+    std::vector<std::string> log_after;
+  } cases[] = {
+      {"N100.NET", "5\r\n7\r\n9\r\n1\r\n", Post(5, "Waiting"),
+       "the subscriber list of sub type 100 cannot be read", {}},
+      {"N100.NET", "5\r\n7\r\n9\r\n1\r\n", MakeMessage(16, 100, std::string(1, '\0'), 0, 12, 3),
+       "the subscriber list cannot be read",
+       {"Sub type 100, @12 - Req Add: Added as subscriber."}},
+      {"N100.NET", "5\r\n7\r\n9\r\n1\r\n", MakeMessage(17, 100, std::string(1, '\0'), 0, 7, 3),
+       "the subscriber list cannot be read", {"Sub type 100, @7 - Req Drop: Was deleted from sub."}},
+      {"DISALLOW.NET", nullptr, MakeMessage(16, 100, std::string(1, '\0'), 0, 12, 3),
+       "DISALLOW.NET cannot be read", {"Sub type 100, @12 - Req Add: Added as subscriber."}},
+      {"EXT_LIST.NET", "7\r\n", external, "EXT_LIST.NET cannot be read", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " for type " + std::to_string(c.message.header.main_type));
+    Installation inst;
+    MakeSubBoard(&inst);
+    const std::string blocked = inst.NetDir(0) + c.file;
+    PlatformDelete(blocked);
+    ASSERT_TRUE(PlatformMakeDirectory(blocked));
+    WriteLocalNet(inst, BuildPacket({c.message}));
+    const ProgramResult first = RunMailsort(inst);
+    EXPECT_EQ(first.status, 0) << first.output;
+    const NetMessageHeader& h = c.message.header;
+    EXPECT_EQ(LogBody(inst),
+              (std::vector<std::string>{
+                  Format("! Left type %u/%u from #%u @%u for the next run: ", h.main_type,
+                         h.minor_type, h.from_user, h.from_system) +
+                      c.cause,
+                  "! 1 message(s) left in LOCAL.NET for the next run"}));
+    bool well_formed = false;
+    const std::vector<PacketMessage> left = LocalMessages(inst, &well_formed);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].header.main_type, h.main_type) << "unmarked";
+    EXPECT_FALSE(PathExists(MailsortOutboundName(inst.NetDir(0), 0))) << "nothing answered or sent";
+    EXPECT_EQ(PostsOnDisk(inst), 0u) << "no post stored";
+    EXPECT_FALSE(PathExists(inst.NetDir(0) + "EXTERNAL.NET"));
+
+    PlatformRemoveTree(blocked);
+    if (c.restored != nullptr) WriteWholeFile(blocked, c.restored);
+    PlatformDelete(inst.log_dir + "NETDAT0.LOG");
+    const ProgramResult second = RunMailsort(inst);
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(LogBody(inst), c.log_after);
+    EXPECT_FALSE(PathExists(LocalNetPath(inst)));
+    if (h.main_type == 3) {
+      EXPECT_EQ(GenTitles(inst), std::vector<std::string>{"Waiting"});
+    }
+    if (h.main_type == 6) {
+      EXPECT_EQ(ParsePacket(ReadWholeFile(inst.NetDir(0) + "EXTERNAL.NET")).size(), 1u);
+    }
+  }
+}
+
+// An area name of SUBS.DAT that is not a plain file name (it climbs out of
+// its directory, names a drive or a device, holds a control byte) names no
+// file: posts to the sub stay unmarked with a "!" line naming the sub, and
+// the run touches nothing outside the board. With the name mended, the next
+// run stores the post.
+TEST(SubsE2eTest, AreaNameThatIsNoPlainFileNameLeavesThePostAlone) {
+  const std::string names[] = {"../../ESC", "..",  "a/b",  "..\\..\\ESC", "C:ESC", "CON",
+                               "nul",       "Aux", "COM1", "lpt9",         "PRN.X", "ES\x01",
+                               ""};
+  for (const std::string& area : names) {
+    SCOPED_TRACE("area '" + area + "'");
+    const std::string outer = PlatformMakeTempDirectory();
+    {
+      Installation inst(1, 5, 2, outer + "board/");
+      MakeSubBoard(&inst, 1);
+      PlatformMakeDirectory(inst.text_dir + "ESC");
+      std::string subs = ReadWholeFile(inst.data_dir + "SUBS.DAT");
+      subs.replace(41, 12, std::string(12, '\0'));
+      subs.replace(41, area.size(), area);
+      WriteWholeFile(inst.data_dir + "SUBS.DAT", subs);
+      WriteLocalNet(inst, BuildPacket({Post(5, "Escaping")}));
+
+      const testing_support::TreeSnapshot before = testing_support::SnapshotTree(outer);
+      const ProgramResult first = RunMailsort(inst);
+      EXPECT_EQ(first.status, 0) << first.output;
+      EXPECT_EQ(LogBody(inst),
+                (std::vector<std::string>{
+                    "! Left type 3/100 from #4 @5 for the next run: the area name of sub 0 "
+                    "(General) is not a plain file name",
+                    "! 1 message(s) left in LOCAL.NET for the next run"}));
+      bool well_formed = false;
+      const std::vector<PacketMessage> left = LocalMessages(inst, &well_formed);
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(left[0].header.main_type, 3) << "unmarked";
+      // Only the log, STATUS.DAT, LOCAL.NET and the count of runs that left
+      // mail may change.
+      testing_support::TreeSnapshot unchanged = before;
+      testing_support::TreeSnapshot after = testing_support::SnapshotTree(outer);
+      for (const char* path : {"board/log", "board/log/NETDAT0.LOG", "board/data",
+                               "board/data/STATUS.DAT", "board/net1", "board/net1/LOCAL.CNT",
+                               "board/net1/LOCAL.NET"}) {
+        unchanged.erase(path);
+        after.erase(path);
+      }
+      EXPECT_EQ(testing_support::TreeDifferences(unchanged, after), "");
+
+      subs.replace(41, 12, std::string(12, '\0'));
+      subs.replace(41, 3, "ESC");
+      WriteWholeFile(inst.data_dir + "SUBS.DAT", subs);
+      PlatformDelete(inst.log_dir + "NETDAT0.LOG");
+      const ProgramResult second = RunMailsort(inst);
+      EXPECT_EQ(second.status, 0) << second.output;
+      EXPECT_TRUE(LogBody(inst).empty());
+      EXPECT_FALSE(PathExists(LocalNetPath(inst)));
+      const std::string index = ReadWholeFile(inst.data_dir + "ESC.SUB");
+      ASSERT_GE(index.size(), 200u);
+      EXPECT_EQ(index.substr(100, 9), "Escaping"s + '\0');
+    }
+    PlatformRemoveTree(outer);
   }
 }
 

@@ -171,6 +171,35 @@ TEST_F(UpdatesE2eTest, ControlFilesNamedFilesAndNotices) {
   EXPECT_FALSE(PathExists(Net("NEWS.NET")));
 }
 
+// A named file without data: with flag bit 0 the file is deleted, without
+// it nothing is written at all (no empty file is made, a stored one stays as
+// it is). Neither logs a line or leaves a notice.
+TEST_F(UpdatesE2eTest, NamedFileWithoutDataDeletesOrLeavesAlone) {
+  struct Case {
+    uint16_t flags;
+    const char* file;
+    const char* stored;  // nullptr: the file does not exist before
+    const char* after;   // nullptr: the file does not exist after
+  } cases[] = {
+      {0, "EMPTY.NET", nullptr, nullptr}, {2, "EMPTY.ZIP", nullptr, nullptr},
+      {0, "EMPTY.NET", "kept", "kept"},   {2, "EMPTY.ZIP", "kept", "kept"},
+      {1, "EMPTY.NET", "old", nullptr},   {3, "EMPTY.ZIP", "old", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " flags " + std::to_string(c.flags));
+    PlatformDelete(Net(c.file));
+    PlatformDelete(inst.log_dir + "NETDAT0.LOG");
+    if (c.stored != nullptr) WriteNet(c.file, c.stored);
+    Run({Message(1, 9, NamedBody(c.flags, "empty", ""))});
+    EXPECT_TRUE(LogBody(inst).empty());
+    EXPECT_TRUE(SysopNotices().empty());
+    EXPECT_EQ(PathExists(Net(c.file)), c.after != nullptr);
+    if (c.after != nullptr) {
+      EXPECT_EQ(ReadNet(c.file), c.after);
+    }
+  }
+}
+
 // Names a message may carry where a file name or a sub type belongs: paths,
 // device names, too long, not ASCII, empty, and texts a shell would act on.
 const std::vector<std::string>& HostileNames() {

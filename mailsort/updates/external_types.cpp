@@ -1,5 +1,8 @@
 #include "mailsort/updates/external_types.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
@@ -39,15 +42,28 @@ DispatchResult Refuse(const NetMessageHeader& header, int code) {
 DispatchResult SpoolExternalType(const NetMessageHeader& header, const std::string& body) {
   const std::string& dir = CurrentRun().network_directory;
   const std::string list_path = ExternalTypeListName(dir);
+  // Without the list no type is accepted; a list that is there but cannot
+  // be read now leaves the message for a run that can read it.
   int handle = ReadOnlyOpen(list_path);
-  if (handle < 1) return Refuse(header, kUnwanted);
+  if (handle < 1) {
+    if (LastOpenError() == OpenError::kNotFound) return Refuse(header, kUnwanted);
+    return NotNow(header, "EXT_LIST.NET cannot be read");
+  }
   const int64_t length = PlatformLength(handle);
   handle = CloseFile(handle);
-  if (length < 0 || !CanHold(static_cast<uint64_t>(length) + 100)) {
+  if (length >= 0 && !CanHold(static_cast<uint64_t>(length) + 100)) {
     return Refuse(header, kOutOfMemory);
   }
-  const auto list = LoadTextFile(list_path);
-  if (!list || !TextContainsNumber(*list, header.minor_type)) {
+  std::vector<uint16_t> types;
+  switch (ReadNumberList(list_path, &types)) {
+    case NumberListRead::kMissing:
+      return Refuse(header, kUnwanted);
+    case NumberListRead::kUnreadable:
+      return NotNow(header, "EXT_LIST.NET cannot be read");
+    case NumberListRead::kRead:
+      break;
+  }
+  if (std::find(types.begin(), types.end(), header.minor_type) == types.end()) {
     return Refuse(header, kUnwanted);
   }
   return Spool(header, body, ExternalSpoolName(dir));

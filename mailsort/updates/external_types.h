@@ -12,7 +12,8 @@
 #include "mailsort/core/dispatch_result.h"
 
 // Main type 6. Not listed (or no EXT_LIST.NET): refusal code 5; a list too
-// large to hold: refusal code 8.
+// large to hold: refusal code 8; a list that is there but cannot be read
+// now: left for the next run.
 DispatchResult SpoolExternalType(const NetMessageHeader& header, const std::string& body);
 
 // Main type 27. No program takes it: refusal code 5. Sets the program's

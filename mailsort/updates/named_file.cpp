@@ -56,6 +56,8 @@ DispatchResult ReceiveFile(const NetMessageHeader& header, const std::string& bo
   const std::string_view data = std::string_view(body).substr(name_end + 1);
 
   if ((flags & kReplaceFlag) == 0) {
+    // Nothing to add: the file is neither made nor touched.
+    if (data.empty()) return DispatchResult::kDone;
     const WriteOutcome outcome = AppendToFile(path, data);
     if (outcome != WriteOutcome::kWritten) {
       return NotNow(header, WriteFailureCause(outcome, path));

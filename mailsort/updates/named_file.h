@@ -23,7 +23,8 @@
 std::optional<std::string> NamedFileName(const std::string& base_name, bool zip);
 
 // Receives the named file in body. Dropped names leave no trace; a file that
-// cannot be written now leaves the message for the next run.
+// cannot be written now leaves the message for the next run. Without data,
+// the replace flag deletes the file and an append writes nothing.
 DispatchResult ReceiveFile(const NetMessageHeader& header, const std::string& body);
 
 #endif  // NETMAIL_MAILSORT_UPDATES_NAMED_FILE_H_
