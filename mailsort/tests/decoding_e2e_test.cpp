@@ -162,7 +162,7 @@ TEST(DecodingE2eTest, BodyThatCannotBeHandedToItsDecoderWaitsForTheNextRun) {
       }
       first = RunMailsort(inst);
     }
-    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(first.status, 1) << "the message waits for the next run\n" << first.output;
     EXPECT_EQ(LogBody(inst),
               (std::vector<std::string>{
                   std::string("! Left type 1/1 from #8 @30 for the next run: ") + c.cause,

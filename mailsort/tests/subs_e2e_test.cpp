@@ -403,7 +403,7 @@ TEST(SubsE2eTest, UnreadableNumberListsLeaveTheirMessagesForTheNextRun) {
     ASSERT_TRUE(PlatformMakeDirectory(blocked));
     WriteLocalNet(inst, BuildPacket({c.message}));
     const ProgramResult first = RunMailsort(inst);
-    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(first.status, 1) << "the message waits for the next run\n" << first.output;
     const NetMessageHeader& h = c.message.header;
     EXPECT_EQ(LogBody(inst),
               (std::vector<std::string>{
@@ -459,7 +459,7 @@ TEST(SubsE2eTest, AreaNameThatIsNoPlainFileNameLeavesThePostAlone) {
 
       const testing_support::TreeSnapshot before = testing_support::SnapshotTree(outer);
       const ProgramResult first = RunMailsort(inst);
-      EXPECT_EQ(first.status, 0) << first.output;
+      EXPECT_EQ(first.status, 1) << "the post waits for the next run\n" << first.output;
       EXPECT_EQ(LogBody(inst),
                 (std::vector<std::string>{
                     "! Left type 3/100 from #4 @5 for the next run: the area name of sub 0 "
