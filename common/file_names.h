@@ -98,6 +98,9 @@ std::string DeadPacketName(const std::string& directory);
 // count of runs that left messages unmarked: "LOCAL.CNT".
 std::string HoldPacketName(const std::string& directory);
 std::string KeptRunsName(const std::string& directory);
+// The flag file that mailsort deletes once it is done with the inbound
+// packet, whether or not there was one: "NETUP.XXX".
+std::string InboundDoneFlagName(const std::string& directory);
 // mailsort's spool packet of an instance: "P1-2.%3.3d".
 std::string SpoolPacketName(const std::string& directory, int instance);
 // Finished outbound packets, n = 0..999: mailsort "P1-2-%d.NET", meshcalc

@@ -57,6 +57,7 @@ TEST(FileNamesTest, EveryFamilyKeepsItsSpelling) {
       {SubsInfoResponseDirectoryName(d), "/n/detail"},
       {InboundPacketName(d), "/n/LOCAL.NET"},
       {DeadPacketName(d), "/n/DEAD.NET"},
+      {InboundDoneFlagName(d), "/n/NETUP.XXX"},
       {SpoolPacketName(d, 7), "/n/P1-2.007"},
       {SpoolPacketName(d, 123), "/n/P1-2.123"},
       {MailsortOutboundName(d, 0), "/n/P1-2-0.NET"},

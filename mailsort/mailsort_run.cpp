@@ -99,7 +99,7 @@ int RunMailsort(const StartupArgs& args) {
     LogClose();
     return 0;
   }
-  PlatformDelete(run.network_directory + "NETUP.XXX");
+  PlatformDelete(InboundDoneFlagName(run.network_directory));
 
   LogClose();
   ConsoleWrite("\n");
