@@ -7,6 +7,7 @@
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/platform_positioned_io.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
@@ -261,7 +262,7 @@ DispatchResult DeliverMailByName(const NetMessageHeader& original, std::string* 
     user = static_cast<uint16_t>(ReadDecimal(upper.c_str() + 1));
   }
   if (user != 0) {
-    header.main_type = 2;
+    header.main_type = kMainEmail;
     // The header of mail by name carries no user number; the resolved one
     // goes in so that a refusal line or a return names the real recipient
     // rather than #0.
@@ -273,7 +274,7 @@ DispatchResult DeliverMailByName(const NetMessageHeader& original, std::string* 
     header.to_user = address.user;
     header.to_system = address.system;
     header.length = header.length >= nul + 1 ? header.length - static_cast<uint32_t>(nul + 1) : 0;
-    header.main_type = address.name.empty() ? 2 : 7;
+    header.main_type = address.name.empty() ? kMainEmail : kMainEmailByName;
     if (!ForwardToNetwork(header, text, address.network, address.name, nullptr,
                           CurrentRun().network_index)) {
       return NotNow(original, SpoolNotWritten(address.network));

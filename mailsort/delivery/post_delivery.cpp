@@ -6,6 +6,7 @@
 
 #include "common/byte_order.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/outbound.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
@@ -161,9 +162,9 @@ DispatchResult ResendPost(const NetMessageHeader& header, const std::string& bod
     std::vector<uint16_t> list;
     if (entry.host != 0) {
       out.to_system = entry.host;
-      out.main_type = 5;
+      out.main_type = kMainPostToHost;
     } else {
-      out.main_type = 3;
+      out.main_type = kMainPostToSubscribers;
       std::vector<uint16_t> numbers;
       const NumberListRead read = ReadNumberList(SubscriberListPath(entry), &numbers);
       if (read == NumberListRead::kUnreadable) {
@@ -179,7 +180,7 @@ DispatchResult ResendPost(const NetMessageHeader& header, const std::string& bod
     }
     std::string prefix;
     if (entry.type_number == 0) {
-      out.main_type = 26;
+      out.main_type = kMainPostByTypeText;
       prefix = entry.type_string;
     }
     out.list_count = static_cast<uint16_t>(list.size());
