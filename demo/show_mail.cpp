@@ -14,9 +14,9 @@
 #include "mailsort/core/mailsort_startup.h"
 #include "mailsort/core/sub_tables.h"
 #include "mailsort/delivery/email_delivery.h"
-#include "mailsort/delivery/header_record.h"
-#include "mailsort/delivery/sub_index.h"
-#include "mailsort/delivery/text_store.h"
+#include "common/header_record.h"
+#include "mailsort/records/sub_index.h"
+#include "mailsort/records/text_store.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "mailsort/dispatch_table.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/refusal_log.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/user_directory.h"
 
 namespace {
 

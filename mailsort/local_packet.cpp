@@ -11,8 +11,8 @@
 #include "mailsort/packet_recovery.h"
 #include "mailsort/packet_window.h"
 #include "mailsort/core/refusal_log.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/user_directory.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "mailsort/subs/net_sub_table.h"
 #include "mailsort/updates/received_writes.h"
 #include "mailsort/delivery/email_delivery.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/sub_index.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/sub_index.h"
+#include "mailsort/records/user_directory.h"
 
 namespace {
 

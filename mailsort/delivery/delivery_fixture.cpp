@@ -1,6 +1,6 @@
 #include "mailsort/delivery/delivery_fixture.h"
 
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/text_store.h"
 
 #include "common/byte_order.h"
 #include "common/file_names.h"
@@ -11,12 +11,12 @@
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/not_now.h"
 #include "mailsort/core/mailsort_startup.h"
-#include "mailsort/delivery/block_file.h"
+#include "mailsort/records/block_file.h"
 #include "mailsort/delivery/email_delivery.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/sub_cache_state.h"
-#include "mailsort/delivery/sub_index.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/sub_cache_state.h"
+#include "mailsort/records/sub_index.h"
+#include "mailsort/records/user_directory.h"
 
 using testing_support::ReadWholeFile;
 using testing_support::WriteWholeFile;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/testing/installation.h"
-#include "mailsort/delivery/header_record.h"
+#include "common/header_record.h"
 
 class DeliveryTest : public ::testing::Test {
  protected:

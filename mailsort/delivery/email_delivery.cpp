@@ -13,14 +13,14 @@
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/not_now.h"
 #include "mailsort/core/refusal_log.h"
-#include "mailsort/delivery/block_file.h"
+#include "mailsort/records/block_file.h"
 #include "mailsort/delivery/gateway_address.h"
-#include "mailsort/delivery/header_record.h"
+#include "common/header_record.h"
 #include "mailsort/delivery/mail_forwarding.h"
 #include "mailsort/delivery/return_mail.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/text_store.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/text_store.h"
+#include "mailsort/records/user_directory.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/not_now.h"
 #include "mailsort/core/number_list.h"
-#include "mailsort/delivery/header_record.h"
+#include "common/header_record.h"
 #include "mailsort/delivery/mail_forwarding.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/sub_index.h"
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/sub_index.h"
+#include "mailsort/records/text_store.h"
 
 namespace {
 

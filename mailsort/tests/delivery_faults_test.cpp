@@ -23,7 +23,7 @@
 #include "common/startup.h"
 #include "mailsort/delivery/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 #include "mailsort/mailsort_run.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "mailsort/updates/net_update.h"
 
 #include "common/testing/file_size_limit.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 #include "mailsort/updates/update_stamps.h"
 #include "mailsort/updates/updates_test_support.h"
 

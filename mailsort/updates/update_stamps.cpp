@@ -3,7 +3,7 @@
 #include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "mailsort/core/mailsort_state.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mailsort/delivery/sub_index.h"
+#include "mailsort/records/sub_index.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,9 +14,9 @@
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/core/sub_tables.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/sub_cache_state.h"
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/sub_cache_state.h"
+#include "mailsort/records/text_store.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/text_store.h"
 
 #include <random>
 
@@ -6,10 +6,10 @@
 #include "common/file_routines.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
-#include "mailsort/delivery/block_file.h"
+#include "mailsort/records/block_file.h"
 #include "mailsort/delivery/delivery_fixture.h"
 #include "common/testing/file_size_limit.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 //
 // Called by the delivery handlers, the sub index (PeekStatus before a sub is
 // selected) and the frame (SaveStatus at the end of a single-instance run).
-#ifndef NETMAIL_MAILSORT_DELIVERY_STATUS_RECORD_H_
-#define NETMAIL_MAILSORT_DELIVERY_STATUS_RECORD_H_
+#ifndef NETMAIL_MAILSORT_RECORDS_STATUS_RECORD_H_
+#define NETMAIL_MAILSORT_RECORDS_STATUS_RECORD_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -72,4 +72,4 @@ bool CountInStatus(size_t offset, int delta = 1);
 // Takes the current message_serial and advances it by 1, under LockStatus.
 uint32_t TakeMessageSerial();
 
-#endif  // NETMAIL_MAILSORT_DELIVERY_STATUS_RECORD_H_
+#endif  // NETMAIL_MAILSORT_RECORDS_STATUS_RECORD_H_

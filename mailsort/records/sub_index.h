@@ -19,12 +19,12 @@
 // torn; the next exclusive open completes the deletion from the journal. (An
 // index cut off between moves and count by an older run shows its last post
 // twice; the exclusive open drops the repeated last record too.)
-#ifndef NETMAIL_MAILSORT_DELIVERY_SUB_INDEX_H_
-#define NETMAIL_MAILSORT_DELIVERY_SUB_INDEX_H_
+#ifndef NETMAIL_MAILSORT_RECORDS_SUB_INDEX_H_
+#define NETMAIL_MAILSORT_RECORDS_SUB_INDEX_H_
 
 #include <cstdint>
 
-#include "mailsort/delivery/header_record.h"
+#include "common/header_record.h"
 
 inline constexpr uint32_t kHeaderWindow = 163;
 
@@ -66,4 +66,4 @@ int SelectedSub();
 // Forgets the selection and the window (tests).
 void ResetSubIndex();
 
-#endif  // NETMAIL_MAILSORT_DELIVERY_SUB_INDEX_H_
+#endif  // NETMAIL_MAILSORT_RECORDS_SUB_INDEX_H_

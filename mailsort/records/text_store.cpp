@@ -1,4 +1,4 @@
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/text_store.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,8 +9,8 @@
 #include "common/log_console.h"
 #include "common/platform_positioned_io.h"
 #include "common/run_values.h"
-#include "mailsort/delivery/block_file.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/block_file.h"
+#include "mailsort/records/status_record.h"
 
 namespace {
 

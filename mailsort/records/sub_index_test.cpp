@@ -1,4 +1,4 @@
-#include "mailsort/delivery/sub_index.h"
+#include "mailsort/records/sub_index.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/delivery/delivery_fixture.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/sub_cache_state.h"
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/sub_cache_state.h"
+#include "mailsort/records/text_store.h"
 
 using testing_support::PathExists;
 using testing_support::WriteWholeFile;

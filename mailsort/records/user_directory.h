@@ -16,8 +16,8 @@
 // Called by the e-mail and notice handlers, by the dispatcher (LoadNameIndex
 // before a message addressed by name) and by the frame (ReleaseNameIndex
 // before a decoder program runs).
-#ifndef NETMAIL_MAILSORT_DELIVERY_USER_DIRECTORY_H_
-#define NETMAIL_MAILSORT_DELIVERY_USER_DIRECTORY_H_
+#ifndef NETMAIL_MAILSORT_RECORDS_USER_DIRECTORY_H_
+#define NETMAIL_MAILSORT_RECORDS_USER_DIRECTORY_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -79,4 +79,4 @@ uint16_t FindUserByName(const std::string& name);
 // its end.
 int CompareUserNames(const std::string& a, const std::string& b);
 
-#endif  // NETMAIL_MAILSORT_DELIVERY_USER_DIRECTORY_H_
+#endif  // NETMAIL_MAILSORT_RECORDS_USER_DIRECTORY_H_

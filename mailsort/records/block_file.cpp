@@ -1,4 +1,4 @@
-#include "mailsort/delivery/block_file.h"
+#include "mailsort/records/block_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -27,8 +27,8 @@
 // are coarser than the writes, a section another program freed blocks in
 // may go unnoticed until the file changes again: its free blocks are then
 // passed over, not taken twice.)
-#ifndef NETMAIL_MAILSORT_DELIVERY_BLOCK_FILE_H_
-#define NETMAIL_MAILSORT_DELIVERY_BLOCK_FILE_H_
+#ifndef NETMAIL_MAILSORT_RECORDS_BLOCK_FILE_H_
+#define NETMAIL_MAILSORT_RECORDS_BLOCK_FILE_H_
 
 #include <array>
 #include <cstdint>
@@ -139,4 +139,4 @@ inline int64_t BlockOffset(uint32_t k, uint32_t i) {
   return static_cast<int64_t>(k) * kSectionSize + kTableSize + static_cast<int64_t>(i) * kBlockSize;
 }
 
-#endif  // NETMAIL_MAILSORT_DELIVERY_BLOCK_FILE_H_
+#endif  // NETMAIL_MAILSORT_RECORDS_BLOCK_FILE_H_

@@ -1,4 +1,4 @@
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 
 #include "common/byte_order.h"
 #include "common/file_routines.h"
@@ -6,7 +6,7 @@
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/delivery_fixture.h"
-#include "mailsort/delivery/sub_cache_state.h"
+#include "mailsort/records/sub_cache_state.h"
 
 namespace {
 

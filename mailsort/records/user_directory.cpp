@@ -1,4 +1,4 @@
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/user_directory.h"
 
 #include <algorithm>
 #include <vector>
@@ -10,7 +10,7 @@
 #include "common/platform_positioned_io.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 // Title tail: a method is kept as u16 in bytes 79-80 (NUL at 78); a network
 // index as one byte just below that (80 without method, 78 with) with a NUL
 // below it. The title proper is cut to fit in front of them.
-#ifndef NETMAIL_MAILSORT_DELIVERY_HEADER_RECORD_H_
-#define NETMAIL_MAILSORT_DELIVERY_HEADER_RECORD_H_
+#ifndef NETMAIL_COMMON_HEADER_RECORD_H_
+#define NETMAIL_COMMON_HEADER_RECORD_H_
 
 #include <array>
 #include <cstddef>
@@ -66,4 +66,4 @@ size_t TitleRoom(bool has_method, bool has_network_index);
 void EncodeLocator(const TextLocator& locator, uint8_t* bytes);
 TextLocator DecodeLocator(const uint8_t* bytes);
 
-#endif  // NETMAIL_MAILSORT_DELIVERY_HEADER_RECORD_H_
+#endif  // NETMAIL_COMMON_HEADER_RECORD_H_

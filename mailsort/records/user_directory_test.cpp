@@ -1,11 +1,11 @@
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/user_directory.h"
 
 #include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/delivery_fixture.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 
 namespace {
 
