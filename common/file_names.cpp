@@ -118,6 +118,9 @@ std::string NoticeFileName(const std::string& d) { return In(d, "SMW.DAT"); }
 std::string BlockFileName(const std::string& d, const std::string& area) {
   return d + area + ".DAT";
 }
+std::string OwnTextFileName(const std::string& d, uint32_t serial) {
+  return d + Format("%x", serial);
+}
 std::string NetworkLogName(const std::string& d) { return In(d, "NETDAT0.LOG"); }
 
 const std::string& NameIn(KeptName* kept, const std::string& directory,

@@ -7,6 +7,7 @@
 #ifndef NETMAIL_COMMON_FILE_NAMES_H_
 #define NETMAIL_COMMON_FILE_NAMES_H_
 
+#include <cstdint>
 #include <string>
 
 // --- System list and connection list of a network ---------------------------
@@ -144,6 +145,10 @@ std::string EmailIndexName(const std::string& directory);
 std::string NoticeFileName(const std::string& directory);
 // A message area's block file in the text directory: "%s.DAT".
 std::string BlockFileName(const std::string& directory, const std::string& area);
+// A text stored in a file of its own, named by its serial in lower-case
+// hexadecimal without leading zeros or extension ("%x": 6699 gives "1a2b");
+// directory is the text directory or an area's subdirectory of it.
+std::string OwnTextFileName(const std::string& directory, uint32_t serial);
 // The log: "NETDAT0.LOG".
 std::string NetworkLogName(const std::string& directory);
 

@@ -82,6 +82,8 @@ TEST(FileNamesTest, EveryFamilyKeepsItsSpelling) {
       {EmailIndexName(d), "/n/EMAIL.DAT"},
       {NoticeFileName(d), "/n/SMW.DAT"},
       {BlockFileName(d, "EMAIL"), "/n/EMAIL.DAT"},
+      {OwnTextFileName(d, 6699), "/n/1a2b"},
+      {OwnTextFileName(d + "GENERAL\\", 0xABCDEF01), "/n/GENERAL\\abcdef01"},
       {NetworkLogName(d), "/n/NETDAT0.LOG"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.built, c.expected);

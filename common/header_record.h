@@ -30,8 +30,63 @@
 #include <optional>
 #include <string>
 
+#include "common/record_fields.h"
+
 inline constexpr size_t kHeaderRecordSize = 100;
 inline constexpr size_t kTitleFieldSize = 81;
+inline constexpr size_t kTextLocatorSize = 5;
+
+// The layout table of both indexes; the sub index's serial overlays the
+// e-mail index's destination.
+inline constexpr BytesField<kTitleFieldSize> kHeaderTitle{0};
+inline constexpr U8Field kHeaderZero{81};
+inline constexpr U8Field kHeaderFlags{82};
+inline constexpr U16Field kHeaderFromSystem{83};
+inline constexpr U16Field kHeaderFromUser{85};
+inline constexpr U16Field kHeaderDestinationSystem{87};  // e-mail index
+inline constexpr U16Field kHeaderDestinationUser{89};    // e-mail index
+inline constexpr U32Field kHeaderSerial{87};             // sub index
+inline constexpr U32Field kHeaderTimestamp{91};
+inline constexpr BytesField<kTextLocatorSize> kHeaderLocator{95};
+
+static_assert(FieldsInOrder(kHeaderRecordSize, kHeaderTitle, kHeaderZero, kHeaderFlags,
+                            kHeaderFromSystem, kHeaderFromUser, kHeaderDestinationSystem,
+                            kHeaderDestinationUser, kHeaderTimestamp, kHeaderLocator),
+              "the e-mail index fields run in order up to the record's end");
+static_assert(FieldsInOrder(kHeaderRecordSize, kHeaderTitle, kHeaderZero, kHeaderFlags,
+                            kHeaderFromSystem, kHeaderFromUser, kHeaderSerial, kHeaderTimestamp,
+                            kHeaderLocator),
+              "the sub index fields run in order up to the record's end");
+
+// The title tail inside the title field: the method, and the network index
+// below it (or in the last byte without a method).
+inline constexpr U16Field kTitleTailMethod{79};
+inline constexpr U8Field kTitleTailIndexWithMethod{78};
+inline constexpr U8Field kTitleTailIndexAlone{80};
+static_assert(FieldEnd(kTitleTailMethod) == kTitleFieldSize &&
+                  FieldEnd(kTitleTailIndexAlone) == kTitleFieldSize &&
+                  FieldEnd(kTitleTailIndexWithMethod) == kTitleTailMethod.offset,
+              "the title tail ends the title field");
+
+// Flags of an e-mail index record.
+inline constexpr uint8_t kEmailFlagMethod = 0x02;        // method in the title tail
+inline constexpr uint8_t kEmailFlagNetworkIndex = 0x04;  // network index in the tail
+// Status of a sub index record.
+inline constexpr uint8_t kPostStatusKept = 0x04;  // passed over by the size limit
+inline constexpr uint8_t kPostStatusArrived = 0x08;
+inline constexpr uint8_t kPostStatusNetworkIndex = 0x20;  // network index in the tail
+
+// The text locator's layout.
+inline constexpr U8Field kLocatorStorageType{0};
+inline constexpr U32Field kLocatorTextRef{1};
+static_assert(FieldsInOrder(kTextLocatorSize, kLocatorStorageType, kLocatorTextRef),
+              "the text locator's fields run in order up to its end");
+
+// Storage types of a text locator; 3..254 store nothing.
+inline constexpr uint8_t kStoreOwnFile = 0;        // own file in the text directory
+inline constexpr uint8_t kStoreOwnFileInArea = 1;  // own file in the area's subdirectory
+inline constexpr uint8_t kStoreBlockFile = 2;      // the area's block file
+inline constexpr uint8_t kStoreFullPath = 255;     // the file whose path is the area
 
 struct TextLocator {
   uint8_t storage_type = 0;

@@ -122,8 +122,9 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < count; ++i) {
     const char* record = notices->data() + i * kNoticeRecordSize;
     const auto* b = reinterpret_cast<const uint8_t*>(record);
-    if (only_user >= 0 && (b[83] | (b[84] << 8)) != only_user) continue;
-    std::printf("-- notice for #%u: %.80s\n", b[83] | (b[84] << 8), record);
+    const unsigned user = Get(b, kNoticeDestinationUser);
+    if (only_user >= 0 && static_cast<long>(user) != only_user) continue;
+    std::printf("-- notice for #%u: %.80s\n", user, record);
   }
   return 0;
 }

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file = in.Rest();
 
   CurrentRun().data_directory = fuzzing::ScratchDirectory();
-  PutU16(CurrentMailsort().status.data() + kStatusUserCount, user_count);
+  Put(CurrentMailsort().status.data(), kStatusUserCount, user_count);
   fuzzing::WriteScratchFile("NAMES.LST", file);
   ReleaseNameIndex();
   fuzzing::Check(LoadNameIndex(), "NAMES.LST loads");

@@ -2,14 +2,12 @@
 
 #include <charconv>
 
-#include "common/byte_order.h"
 #include "common/log_console.h"
 #include "common/message_types.h"
 #include "common/run_values.h"
 #include "mailsort/body_decoding.h"
 #include "mailsort/core/sub_type_text.h"
 #include "mailsort/dispatch_table.h"
-#include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/refusal_log.h"
 #include "mailsort/records/status_record.h"
 #include "mailsort/records/user_directory.h"
@@ -17,7 +15,6 @@
 namespace {
 
 constexpr size_t kShortMessageMax = 80;
-constexpr size_t kLinktoolSwitchOffset = 98;  // u16 in the status record
 
 DispatchResult Refuse(const NetMessageHeader& header, int code) {
   ErrorLine(header, code);
@@ -123,7 +120,7 @@ DispatchResult Dispatch(DispatchState* state, NetMessageHeader* h, std::string* 
       if (!NameIndexLoaded()) return DispatchResult::kNotNow;
       return HandleMailByName(h, body);
     case kMainLinktool:
-      if (GetU16(CurrentMailsort().status.data() + kLinktoolSwitchOffset) == 0) return Refuse(*h, kUnwanted);
+      if (StatusU16(kStatusLinktoolFlags) == 0) return Refuse(*h, kUnwanted);
       return HandleLinktool(h, body);
     case kMainSubList:
     case kMainSystemListPart:

@@ -105,9 +105,9 @@ void DeliveryTest::SetUserByte(uint16_t user, size_t offset, uint8_t value) cons
   WriteWholeFile(Data("USER.LST"), bytes);
 }
 
-uint16_t DeliveryTest::StatusFieldOnDisk(size_t offset) const {
+uint16_t DeliveryTest::StatusFieldOnDisk(U16Field field) const {
   const std::string bytes = ReadData("STATUS.DAT");
-  return GetU16(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+  return Get(reinterpret_cast<const uint8_t*>(bytes.data()), field);
 }
 
 std::vector<testing_support::PacketMessage> DeliveryTest::Spool(int index) const {
@@ -117,8 +117,8 @@ std::vector<testing_support::PacketMessage> DeliveryTest::Spool(int index) const
 
 void DeliveryTest::PrepareConcurrentBoard(int networks, int users) {
   MakeBoard(networks, users);
-  PutU16(board->status.data() + kStatusMailCount, 1000);
-  PutU16(board->status.data() + kStatusFeedbackCount, 50);
+  Put(board->status.data(), kStatusMailCount, 1000);
+  Put(board->status.data(), kStatusFeedbackCount, 50);
   board->WriteStatus();
 }
 

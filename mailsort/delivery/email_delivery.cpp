@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "common/byte_order.h"
 #include "common/file_names.h"
@@ -25,7 +26,7 @@
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
-constexpr size_t kMaxTitle = 80;
+constexpr size_t kMaxTitle = kTitleFieldSize - 1;
 constexpr size_t kMaxName = 200;
 constexpr char kEmailArea[] = "EMAIL";
 
@@ -118,14 +119,15 @@ bool CountWaitingMail(uint16_t user, int delta) {
 }
 
 // Takes back the counts of a mail that is not delivered after all: the
-// waiting-mail count of user and, unless counter is -1, the status counter
-// at that offset. A count that cannot be taken back is noted.
-void TakeBackCounts(const NetMessageHeader& arrived, uint16_t user, int counter) {
+// waiting-mail count of user and, when one is given, the status counter.
+// A count that cannot be taken back is noted.
+void TakeBackCounts(const NetMessageHeader& arrived, uint16_t user,
+                    std::optional<U16Field> counter) {
   if (!CountWaitingMail(user, -1)) {
     FailedAfterStoring(arrived, Format("waiting mail of user #%u counted for mail left in "
                                        "LOCAL.NET", user));
   }
-  if (counter >= 0 && !CountInStatus(static_cast<size_t>(counter), -1)) {
+  if (counter && !CountInStatus(*counter, -1)) {
     FailedAfterStoring(arrived, "counted in the status record for mail left in LOCAL.NET");
   }
 }
@@ -206,26 +208,26 @@ DispatchResult DeliverMailNamed(uint16_t user, const NetMessageHeader& header,
   record.title = b.substr(0, title_length);
   if (header.method != 0) {
     record.method = header.method;
-    record.flags |= 0x02;
+    record.flags |= kEmailFlagMethod;
   }
   if (run.networks.size() > 1) {
     record.network_index = static_cast<uint8_t>(run.network_index);
-    record.flags |= 0x04;
+    record.flags |= kEmailFlagNetworkIndex;
   }
   record.from_system = header.from_system;
   record.from_user = header.from_user;
   record.destination_system = 0;
   record.destination_user = user;
   record.timestamp = header.timestamp;
-  record.locator.storage_type = 2;
+  record.locator.storage_type = kStoreBlockFile;
   if (!StoreText(reinterpret_cast<const uint8_t*>(b.data()) + text_start, text_length,
                  &record.locator, kEmailArea)) {
-    TakeBackCounts(arrived, user, -1);
+    TakeBackCounts(arrived, user, std::nullopt);
     return NotNow(arrived, "text not stored in " + BlockFilePath(kEmailArea));
   }
-  const uint16_t counter = user == 1 ? kStatusFeedbackCount : kStatusMailCount;
+  const U16Field counter = user == 1 ? kStatusFeedbackCount : kStatusMailCount;
   if (!CountInStatus(counter)) {
-    TakeBackCounts(arrived, user, -1);
+    TakeBackCounts(arrived, user, std::nullopt);
     DeleteText(record.locator, kEmailArea);
     return NotNow(arrived, "mail not counted in " + StatusRecordName(run.data_directory));
   }
@@ -233,7 +235,7 @@ DispatchResult DeliverMailNamed(uint16_t user, const NetMessageHeader& header,
   const std::string& index_path = NameIn(&kept_index_path, run.data_directory, EmailIndexName);
   const HeaderBytes bytes = EncodeHeaderRecord(record);
   const IndexWrite written = AppendToIndex(&g_email_index, index_path, bytes.data(),
-                                         kHeaderRecordSize, 87);
+                                         kHeaderRecordSize, kHeaderDestinationSystem.offset);
   if (written != IndexWrite::kWritten) {
     TakeBackCounts(arrived, user, counter);
     if (written == IndexWrite::kNotWritten) DeleteText(record.locator, kEmailArea);
@@ -315,12 +317,13 @@ std::string WriteNotice(uint16_t user, uint16_t system, const std::string& text)
   const size_t length = std::min<size_t>(text.find('\0') == std::string::npos
                                              ? text.size()
                                              : text.find('\0'),
-                                         80);
-  std::memcpy(record, text.data(), length);
-  PutU16(record + 81, system);
-  PutU16(record + 83, user);
+                                         kNoticeTextMax);
+  std::memcpy(At(record, kNoticeText), text.data(), length);
+  Put(record, kNoticeDestinationSystem, system);
+  Put(record, kNoticeDestinationUser, user);
   const std::string path = NoticeFileName(CurrentRun().data_directory);
-  if (AppendToIndex(&g_notice_file, path, record, kNoticeRecordSize, 81) != IndexWrite::kWritten) {
+  if (AppendToIndex(&g_notice_file, path, record, kNoticeRecordSize,
+                    kNoticeDestinationSystem.offset) != IndexWrite::kWritten) {
     return path + " cannot be written";
   }
   return "";

@@ -27,9 +27,8 @@
 #include <string>
 
 #include "common/net_message.h"
+#include "common/notice_record_layout.h"
 #include "mailsort/core/dispatch_result.h"
-
-inline constexpr size_t kNoticeRecordSize = 85;
 
 // Stores the e-mail in *body (size() is its length) for user: kill list
 // (refusal code 10, kRefused), unknown or deleted user other than #1 (return

@@ -21,10 +21,7 @@
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
-constexpr size_t kMaxTitle = 80;
-constexpr uint8_t kStatusKept = 0x04;
-constexpr uint8_t kStatusArrived = 0x08;
-constexpr uint8_t kStatusNetworkIndex = 0x20;
+constexpr size_t kMaxTitle = kTitleFieldSize - 1;
 
 bool SeveralNetworks() { return CurrentRun().networks.size() > 1; }
 
@@ -47,7 +44,7 @@ uint32_t PostToMakeRoom() {
   for (uint32_t n = 1; n <= total; ++n) {
     const uint8_t* header = GetPostHeader(n);
     if (header == nullptr) break;
-    if ((header[82] & kStatusKept) == 0) return n;
+    if ((Get(header, kHeaderFlags) & kPostStatusKept) == 0) return n;
   }
   return 1;
 }
@@ -87,10 +84,10 @@ DispatchResult StorePost(const NetMessageHeader& header, std::string body, int s
   record.sub_layout = true;
   if ((SubFlags(s) & kSubNoResend) != 0 && run.network_type == 0 &&
       (arrival.host == 0 || entry_count > 1)) {
-    record.flags |= kStatusArrived;
+    record.flags |= kPostStatusArrived;
   }
   if (SeveralNetworks()) {
-    record.flags |= kStatusNetworkIndex;
+    record.flags |= kPostStatusNetworkIndex;
     record.network_index = static_cast<uint8_t>(run.network_index);
   }
   const size_t title_length = TitleLength(body);
@@ -117,10 +114,9 @@ DispatchResult StorePost(const NetMessageHeader& header, std::string body, int s
   }
 
   LockStatus();
-  uint8_t* status = CurrentMailsort().status.data();
   record.serial = StatusU32(kStatusMessageSerial);
-  PutU32(status + kStatusMessageSerial, record.serial + 1);
-  PutU16(status + kStatusPostCount, static_cast<uint16_t>(StatusU16(kStatusPostCount) + 1));
+  SetStatusU32(kStatusMessageSerial, record.serial + 1);
+  SetStatusU16(kStatusPostCount, static_cast<uint16_t>(StatusU16(kStatusPostCount) + 1));
   const bool counted = UnlockStatus();
 
   // Until the index names the post it is not stored: a step that fails

@@ -1,23 +1,7 @@
-// The board's status record STATUS.DAT (data directory), shared with the BBS,
-// meshcalc and other running copies of mailsort. The first 151 bytes are read
-// and written whole; every byte not named here is carried unchanged.
-//
-//   offset width    field
-//   62     7 bytes  change bytes; byte 64 is the message base change counter
-//                   (only read here: a change marks the sub index cache
-//                   stale), byte 66 meshcalc's network change counter
-//   71     u16      user_count: NAMES.LST entries that are searched
-//   77     u16      post_count: +1 for every post stored
-//   79     u16      mail_count: +1 for every e-mail to a user other than #1
-//   81     u16      feedback_count: +1 for every e-mail to user #1
-//   87     u32      message_serial: next serial of a post header or of a text
-//                   stored in a file of its own
-//   98     u16      LINKTOOL acceptance flags
-//   102    u16      network version (35), meshcalc
-//   104    f32      routing bias, meshcalc
-//   108    u32      update stamp of the connection list
-//   112    u32      update stamp of the system list
-//   116    f32      written by meshcalc on upgrade
+// mailsort's use of the board's status record STATUS.DAT (data directory),
+// shared with the BBS, meshcalc and other running copies of mailsort. Its
+// layout is common/status_layout.h: the first 151 bytes are read and written
+// whole; every byte not named there is carried unchanged.
 //
 // The record in memory is CurrentMailsort().status, read once at start-up. With
 // multi-instance mode off, counters change in memory only and SaveStatus
@@ -32,12 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr size_t kStatusChangeCounter = 64;
-inline constexpr size_t kStatusUserCount = 71;
-inline constexpr size_t kStatusPostCount = 77;
-inline constexpr size_t kStatusMailCount = 79;
-inline constexpr size_t kStatusFeedbackCount = 81;
-inline constexpr size_t kStatusMessageSerial = 87;
+#include "common/status_layout.h"
 
 // Re-reads STATUS.DAT into memory. keep_open: taken deny-all and held for a
 // following SaveStatus; otherwise read with deny-write sharing. The file is
@@ -61,13 +40,18 @@ void PeekStatus();
 bool SaveStatus();
 
 // Field access on the record in memory.
-uint16_t StatusU16(size_t offset);
-uint32_t StatusU32(size_t offset);
+uint8_t StatusU8(U8Field field);
+uint16_t StatusU16(U16Field field);
+uint32_t StatusU32(U32Field field);
+// Sets a field of the record in memory only (the caller holds LockStatus
+// around a change that must reach STATUS.DAT with several instances).
+void SetStatusU16(U16Field field, uint16_t value);
+void SetStatusU32(U32Field field, uint32_t value);
 
-// Adds delta (wrapping; -1 takes a count back) to the u16 counter at offset,
-// under LockStatus. False when the changed record could not be written back
+// Adds delta (wrapping; -1 takes a count back) to a u16 counter, under
+// LockStatus. False when the changed record could not be written back
 // (UnlockStatus).
-bool CountInStatus(size_t offset, int delta = 1);
+bool CountInStatus(U16Field counter, int delta = 1);
 
 // Takes the current message_serial and advances it by 1, under LockStatus.
 uint32_t TakeMessageSerial();

@@ -1,9 +1,8 @@
-// The index file of a sub: data directory + the sub's area name + ".SUB".
-// 100-byte records; record 0 is a control record whose u16 at offset 85 is
-// post_total (its other bytes are kept as they are; a new file gets zeros),
-// records 1..post_total are the posts' header records (header_record.h, sub
-// layout) in the order of arrival. Post n lies at n * 100; deleting post n
-// renumbers the posts after it, and the file is never shortened.
+// The index file of a sub: data directory + the sub's area name + ".SUB",
+// laid out as common/sub_index_layout.h describes: a control record holding
+// post_total, then the posts' header records in the order of arrival.
+// Deleting post n renumbers the posts after it, and the file is never
+// shortened.
 //
 // One sub is selected at a time. A window of up to 163 header records of it
 // is kept in memory, so that the duplicate scan of the last 163 posts costs

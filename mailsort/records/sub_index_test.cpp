@@ -238,8 +238,8 @@ TEST_F(SubIndexTest, AnotherProgramsAppendIsSeenOnTheNextSelection) {
   PutU16(reinterpret_cast<uint8_t*>(bytes.data()) + 85, 3);
   WriteWholeFile(Data("ONE.SUB"), bytes);
   std::string status = ReadData("STATUS.DAT");
-  PutU32(reinterpret_cast<uint8_t*>(status.data()) + kStatusMessageSerial,
-         StatusU32(kStatusMessageSerial) + 5);
+  Put(reinterpret_cast<uint8_t*>(status.data()), kStatusMessageSerial,
+      StatusU32(kStatusMessageSerial) + 5);
   WriteWholeFile(Data("STATUS.DAT"), status);
   ASSERT_TRUE(SelectSub(1, false));
   EXPECT_EQ(SelectedPostTotal(), 3u);

@@ -123,7 +123,7 @@ TEST_F(TextStoreTest, EmptyOrUnstorableTextNamesNoBlocks) {
 
 TEST_F(TextStoreTest, OwnFilesAreNamedByTheSerialInHex) {
   PlatformMakeDirectory(board->text_dir + "GENERAL");
-  PutU32(CurrentMailsort().status.data() + kStatusMessageSerial, 6699);
+  Put(CurrentMailsort().status.data(), kStatusMessageSerial, 6699);
   const TextLocator one = Store("in the subdirectory", 1, "GENERAL");
   EXPECT_EQ(one.text_ref, 6699u);
   EXPECT_EQ(StatusU32(kStatusMessageSerial), 6700u);
@@ -149,7 +149,7 @@ TEST_F(TextStoreTest, OwnFileOfATakenSerialIsPassedOverNotOverwritten) {
   } cases[] = {{0, board->text_dir}, {1, board->text_dir + "GENERAL/"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    PutU32(CurrentMailsort().status.data() + kStatusMessageSerial, 6699);
+    Put(CurrentMailsort().status.data(), kStatusMessageSerial, 6699);
     WriteWholeFile(c.dir + "1a2b", "first");
     WriteWholeFile(c.dir + "1A2C", "second");  // another spelling of 1a2c
     const TextLocator locator = Store("third", c.type, "GENERAL");

@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr size_t kNameEntrySize = 33;
-inline constexpr uint16_t kNoticeWaitingFlag = 0x20;
+#include "common/user_record_layout.h"
+
 
 // How ReadUser ended. kMissing: USER.LST does not exist or is not longer
 // than n * record length: there is no such user. kUnreadable: the file is

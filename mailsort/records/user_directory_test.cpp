@@ -129,10 +129,10 @@ TEST_F(UserDirectoryTest, NameSearchFoldsOnlyAsciiLettersAndStopsAtUserCount) {
   };
   for (const Case& c : cases) EXPECT_EQ(FindUserByName(c.name), c.expected) << c.name;
 
-  PutU16(CurrentMailsort().status.data() + kStatusUserCount, 3);
+  Put(CurrentMailsort().status.data(), kStatusUserCount, 3);
   EXPECT_EQ(FindUserByName("CARL"), 13);
   EXPECT_EQ(FindUserByName("ZED"), 0);
-  PutU16(CurrentMailsort().status.data() + kStatusUserCount, 60);  // more than loaded
+  Put(CurrentMailsort().status.data(), kStatusUserCount, 60);  // more than loaded
   EXPECT_EQ(FindUserByName("\xC9MILE"), 15);
 }
 

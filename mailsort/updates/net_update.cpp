@@ -36,7 +36,7 @@ constexpr Update kPlainUpdates[] = {
 // when it is not older than the stored one.
 DispatchResult ReceiveWholeList(const NetMessageHeader& header, const std::string& body,
                                 std::string (*file)(const std::string& directory),
-                                size_t stamp_offset) {
+                                U32Field stamp_field) {
   const std::string path = file(CurrentRun().network_directory);
   if (IsOutdated(path, body)) {
     ErrorLine(header, kOutdated);
@@ -45,7 +45,7 @@ DispatchResult ReceiveWholeList(const NetMessageHeader& header, const std::strin
   const WriteOutcome outcome = ReplaceFileContent(path, body);
   if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
   int32_t stamp = 0;
-  if (BodyStamp(body, &stamp)) StoreUpdateStamp(stamp_offset, stamp);
+  if (BodyStamp(body, &stamp)) StoreUpdateStamp(stamp_field, stamp);
   LogLine("+Got " + file("") + "\r\n");
   return DispatchResult::kDone;
 }
