@@ -24,12 +24,16 @@
 #ifndef NETMAIL_COMMON_STATUS_LAYOUT_H_
 #define NETMAIL_COMMON_STATUS_LAYOUT_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "common/record_fields.h"
 
 inline constexpr size_t kStatusRecordSize = 151;
+
+// The record as read, whole.
+using StatusImage = std::array<uint8_t, kStatusRecordSize>;
 
 inline constexpr U8Field kStatusChangeCounter{64};
 inline constexpr U8Field kStatusNetworkChangeCounter{66};
