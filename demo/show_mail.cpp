@@ -9,6 +9,7 @@
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/notice_record_layout.h"
 #include "common/run_values.h"
 #include "common/usage_request.h"
 #include "mailsort/core/mailsort_startup.h"

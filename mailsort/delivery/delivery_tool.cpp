@@ -19,6 +19,7 @@
 #include "mailsort/core/mailsort_startup.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/email_delivery.h"
+#include "mailsort/records/notice_file.h"
 #include "mailsort/records/status_record.h"
 #include "mailsort/records/user_directory.h"
 

@@ -19,6 +19,7 @@
 #include "common/header_record.h"
 #include "mailsort/delivery/mail_forwarding.h"
 #include "mailsort/delivery/return_mail.h"
+#include "mailsort/records/index_file.h"
 #include "mailsort/records/status_record.h"
 #include "mailsort/records/text_store.h"
 #include "mailsort/records/user_directory.h"
@@ -37,75 +38,7 @@ bool OnKillList(const NetMessageHeader& header) {
   return false;
 }
 
-// Reads the record at index of an open file into bytes; false on a short read.
-bool ReadRecordAt(int handle, uint32_t index, size_t size, uint8_t* bytes) {
-  return PlatformReadAt(handle, static_cast<int64_t>(index) * size, bytes, size) ==
-         static_cast<int64_t>(size);
-}
-
-// How a write into an index file ended. kPartlyWritten: the write failed
-// and the slot could not be put back, so a record naming the new text may
-// be there.
-enum class IndexWrite { kWritten, kNotWritten, kPartlyWritten };
-
-// Opens the index file (creating it), finds the slot after the last record
-// in use and writes record there. The destination system and user of a
-// record lie at dest_offset. When the write falls short, the slot is put
-// back: a file that grew is cut to its old length and the slot's
-// destination is cleared, so that no record is left in use.
-// The e-mail index and the notice file stay open through the run, locked
-// for each use. While a lock is held over from one use to the next (a lock
-// batch), the file's length and the slot after the last record written are
-// known without reading.
-struct IndexFile {
-  KeptFile kept;
-  bool tail_known = false;
-  int64_t length = 0;
-  uint32_t next_slot = 0;
-};
 IndexFile g_email_index;
-IndexFile g_notice_file;
-
-IndexWrite AppendToIndex(IndexFile* file, const std::string& path, const uint8_t* record,
-                         size_t size, size_t dest_offset) {
-  const int handle = TakeKeptFile(&file->kept, path, ShareExtra::kCreate);
-  if (handle < 1) return IndexWrite::kNotWritten;
-  if (!file->kept.continued) file->tail_known = false;
-  int64_t length = file->length;
-  uint32_t slot = file->next_slot;
-  if (!file->tail_known) {
-    length = file->kept.taken_valid ? file->kept.taken.size : PlatformLength(handle);
-    if (length < 0) {
-      ReleaseKeptFile(&file->kept);
-      return IndexWrite::kNotWritten;
-    }
-    const uint32_t count = static_cast<uint32_t>(length / static_cast<int64_t>(size));
-    std::vector<uint8_t> bytes(size);
-    slot = SlotAfterLastInUse(count, [&](uint32_t i) {
-      if (!ReadRecordAt(handle, i, size, bytes.data())) return false;
-      return GetU16(&bytes[dest_offset]) != 0 || GetU16(&bytes[dest_offset + 2]) != 0;
-    });
-  }
-  file->tail_known = false;
-  const int64_t at = static_cast<int64_t>(slot) * static_cast<int64_t>(size);
-  IndexWrite result = IndexWrite::kWritten;
-  if (PlatformWriteAt(handle, at, record, size) != static_cast<int64_t>(size)) {
-    bool restored = at + static_cast<int64_t>(size) <= length ||
-                    PlatformTruncate(handle, length);
-    const int64_t dest = at + static_cast<int64_t>(dest_offset);
-    if (dest + 4 <= length) {
-      const uint8_t free_slot[4] = {};
-      restored = PlatformWriteAt(handle, dest, free_slot, 4) == 4 && restored;
-    }
-    result = restored ? IndexWrite::kNotWritten : IndexWrite::kPartlyWritten;
-  } else {
-    file->tail_known = true;
-    file->length = std::max(length, at + static_cast<int64_t>(size));
-    file->next_slot = slot + 1;
-  }
-  ReleaseKeptFile(&file->kept);
-  return result;
-}
 
 // Adds delta to the waiting-mail count of user. False when the record could
 // not be read or written back.
@@ -298,42 +231,11 @@ DispatchResult DeliverMailByName(const NetMessageHeader& original, std::string* 
   return DispatchResult::kRefused;
 }
 
-std::string WriteNotice(uint16_t user, uint16_t system, const std::string& text) {
-  if (system != 0 || user == 0 || user == 0xFFFF) return "";
-  const UserRead read = ReadUser(user);
-  if (read != UserRead::kRead || UserDeleted()) {
-    CloseUsers();
-    return read == UserRead::kUnreadable ? UsersPath() + " cannot be read" : "";
-  }
-  const int flags_offset = NoticeFlagsOffset();
-  if (flags_offset >= 0) {
-    uint8_t* flags = CurrentMailsort().user_buffer.data() + flags_offset;
-    PutU16(flags, GetU16(flags) | kNoticeWaitingFlag);
-    if (!WriteUser(user)) return UsersPath() + " cannot be written";
-  } else {
-    CloseUsers();
-  }
-  uint8_t record[kNoticeRecordSize] = {};
-  const size_t length = std::min<size_t>(text.find('\0') == std::string::npos
-                                             ? text.size()
-                                             : text.find('\0'),
-                                         kNoticeTextMax);
-  std::memcpy(At(record, kNoticeText), text.data(), length);
-  Put(record, kNoticeDestinationSystem, system);
-  Put(record, kNoticeDestinationUser, user);
-  const std::string path = NoticeFileName(CurrentRun().data_directory);
-  if (AppendToIndex(&g_notice_file, path, record, kNoticeRecordSize,
-                    kNoticeDestinationSystem.offset) != IndexWrite::kWritten) {
-    return path + " cannot be written";
-  }
-  return "";
-}
-
 void CloseBoardFiles() {
   CloseUsersForGood();
   CloseBlockFiles();
   CloseKeptFile(&g_email_index.kept);
-  CloseKeptFile(&g_notice_file.kept);
+  CloseNoticeFile();
 }
 
 DispatchResult LeaveNotice(uint16_t user, uint16_t system, const std::string& text,

@@ -8,6 +8,8 @@
 #include "mailsort/core/not_now.h"
 #include "mailsort/records/block_file.h"
 #include "mailsort/delivery/delivery_fixture.h"
+#include "mailsort/records/index_file.h"
+#include "mailsort/records/notice_file.h"
 #include "mailsort/records/status_record.h"
 #include "mailsort/records/user_directory.h"
 
