@@ -9,6 +9,7 @@
 #include "common/platform_files.h"
 #include "common/platform_process.h"
 #include "common/status_layout.h"
+#include "common/sub_board_layout.h"
 
 namespace testing_support {
 

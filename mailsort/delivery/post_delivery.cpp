@@ -107,7 +107,8 @@ DispatchResult StorePost(const NetMessageHeader& header, std::string body, int s
                 static_cast<uint32_t>(body.size() - text_start), &record.locator, area);
   // Storage types 3 to 254 store nothing in any run; the record goes in as
   // it would with a text.
-  const bool illegal_type = record.locator.storage_type > 2 && record.locator.storage_type < 255;
+  const bool illegal_type = record.locator.storage_type > kStoreBlockFile &&
+                            record.locator.storage_type < kStoreFullPath;
   if (!stored && !illegal_type) {
     CloseSubIndex();
     return NotNow(header, Format("the text for sub %u cannot be stored", s));

@@ -19,6 +19,7 @@
 #include "common/install_config.h"
 #include "common/platform_clock.h"
 #include "common/platform_process.h"
+#include "common/sub_board_layout.h"
 #include "mailsort/records/block_file.h"
 #include "mailsort/delivery/delivery_fixture.h"
 #include "common/header_record.h"

@@ -7,6 +7,7 @@
 #include "common/file_names.h"
 #include "common/install_config.h"
 #include "common/platform_files.h"
+#include "common/sub_board_layout.h"
 #include "common/testing/tree_snapshot.h"
 #include "mailsort/delivery/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
