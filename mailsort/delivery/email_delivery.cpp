@@ -74,8 +74,6 @@ std::string SpoolNotWritten(int network = -1) {
   return SpoolPacketName(directory, run.instance) + " cannot be written";
 }
 
-std::string UsersPath() { return UserListName(CurrentRun().data_directory); }
-
 std::string UpperCased(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -14,8 +14,6 @@ namespace {
 
 IndexFile g_notice_file;
 
-std::string UsersPath() { return UserListName(CurrentRun().data_directory); }
-
 }  // namespace
 
 std::string WriteNotice(uint16_t user, uint16_t system, const std::string& text) {

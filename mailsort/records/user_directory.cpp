@@ -23,11 +23,6 @@ UserRead g_user_read = UserRead::kRead;
 bool g_names_loaded = false;
 std::vector<uint8_t> g_names;  // whole entries only
 
-const std::string& UsersPath() {
-  static KeptName kept;
-  return NameIn(&kept, CurrentRun().data_directory, UserListName);
-}
-
 // Takes USER.LST (kept open through the run, locked deny-all for each use)
 // unless it is taken. On failure, kMissing when the file does not exist,
 // kUnreadable when it is there but cannot be had.
@@ -60,6 +55,11 @@ std::string EntryName(size_t index) {
 }
 
 }  // namespace
+
+const std::string& UsersPath() {
+  static KeptName kept;
+  return NameIn(&kept, CurrentRun().data_directory, UserListName);
+}
 
 UserRead ReadUser(uint16_t n) {
   g_user_read = OpenUsers();

@@ -33,6 +33,9 @@
 // message for the next run rather than take the user for unknown.
 enum class UserRead { kRead, kMissing, kUnreadable };
 
+// The path of USER.LST, for the lines that name it.
+const std::string& UsersPath();
+
 // Reads record n into CurrentMailsort().user_buffer; nothing is read unless
 // it returns kRead. A record cut short by the end of the file reads as zeros
 // beyond the end. USER.LST stays open after kRead.
