@@ -83,6 +83,7 @@ std::string InboundPacketName(const std::string& d) { return In(d, "LOCAL.NET");
 std::string DeadPacketName(const std::string& d) { return In(d, "DEAD.NET"); }
 std::string HoldPacketName(const std::string& d) { return In(d, "LOCAL.HLD"); }
 std::string KeptRunsName(const std::string& d) { return In(d, "LOCAL.CNT"); }
+std::string InboundDoneFlagName(const std::string& d) { return In(d, "NETUP.XXX"); }
 std::string SpoolPacketName(const std::string& d, int instance) {
   return d + Format("P1-2.%3.3d", instance);
 }
@@ -116,6 +117,9 @@ std::string EmailIndexName(const std::string& d) { return In(d, "EMAIL.DAT"); }
 std::string NoticeFileName(const std::string& d) { return In(d, "SMW.DAT"); }
 std::string BlockFileName(const std::string& d, const std::string& area) {
   return d + area + ".DAT";
+}
+std::string OwnTextFileName(const std::string& d, uint32_t serial) {
+  return d + Format("%x", serial);
 }
 std::string NetworkLogName(const std::string& d) { return In(d, "NETDAT0.LOG"); }
 

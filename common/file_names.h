@@ -7,6 +7,7 @@
 #ifndef NETMAIL_COMMON_FILE_NAMES_H_
 #define NETMAIL_COMMON_FILE_NAMES_H_
 
+#include <cstdint>
 #include <string>
 
 // --- System list and connection list of a network ---------------------------
@@ -98,6 +99,9 @@ std::string DeadPacketName(const std::string& directory);
 // count of runs that left messages unmarked: "LOCAL.CNT".
 std::string HoldPacketName(const std::string& directory);
 std::string KeptRunsName(const std::string& directory);
+// The flag file that mailsort deletes once it is done with the inbound
+// packet, whether or not there was one: "NETUP.XXX".
+std::string InboundDoneFlagName(const std::string& directory);
 // mailsort's spool packet of an instance: "P1-2.%3.3d".
 std::string SpoolPacketName(const std::string& directory, int instance);
 // Finished outbound packets, n = 0..999: mailsort "P1-2-%d.NET", meshcalc
@@ -141,6 +145,10 @@ std::string EmailIndexName(const std::string& directory);
 std::string NoticeFileName(const std::string& directory);
 // A message area's block file in the text directory: "%s.DAT".
 std::string BlockFileName(const std::string& directory, const std::string& area);
+// A text stored in a file of its own, named by its serial in lower-case
+// hexadecimal without leading zeros or extension ("%x": 6699 gives "1a2b");
+// directory is the text directory or an area's subdirectory of it.
+std::string OwnTextFileName(const std::string& directory, uint32_t serial);
 // The log: "NETDAT0.LOG".
 std::string NetworkLogName(const std::string& directory);
 

@@ -57,6 +57,7 @@ TEST(FileNamesTest, EveryFamilyKeepsItsSpelling) {
       {SubsInfoResponseDirectoryName(d), "/n/detail"},
       {InboundPacketName(d), "/n/LOCAL.NET"},
       {DeadPacketName(d), "/n/DEAD.NET"},
+      {InboundDoneFlagName(d), "/n/NETUP.XXX"},
       {SpoolPacketName(d, 7), "/n/P1-2.007"},
       {SpoolPacketName(d, 123), "/n/P1-2.123"},
       {MailsortOutboundName(d, 0), "/n/P1-2-0.NET"},
@@ -81,6 +82,8 @@ TEST(FileNamesTest, EveryFamilyKeepsItsSpelling) {
       {EmailIndexName(d), "/n/EMAIL.DAT"},
       {NoticeFileName(d), "/n/SMW.DAT"},
       {BlockFileName(d, "EMAIL"), "/n/EMAIL.DAT"},
+      {OwnTextFileName(d, 6699), "/n/1a2b"},
+      {OwnTextFileName(d + "GENERAL\\", 0xABCDEF01), "/n/GENERAL\\abcdef01"},
       {NetworkLogName(d), "/n/NETDAT0.LOG"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.built, c.expected);

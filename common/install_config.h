@@ -28,7 +28,6 @@
 
 inline constexpr size_t kConfigImageSize = 5660;
 inline constexpr size_t kNetworkRecordSize = 100;
-inline constexpr size_t kSubBoardRecordSize = 63;  // one sub of the BBS's SUBS.DAT
 
 struct InstallConfig {
   std::array<uint8_t, kConfigImageSize> image{};

@@ -28,8 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "common/message_types.h"
+
 inline constexpr uint32_t kHeaderSize = 24;
-inline constexpr uint16_t kProcessedType = 0xFFFF;
 
 struct NetMessageHeader {
   uint16_t to_system = 0;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/install_config.h"
-
-inline constexpr size_t kStatusRecordSize = 151;
+#include "common/status_layout.h"
+#include "common/user_record_layout.h"
 
 struct RunValues {
   InstallConfig config;
@@ -26,9 +26,9 @@ struct RunValues {
   std::string data_directory;
   std::string sysop_name;
 
-  uint16_t user_record_length = 700;
-  uint16_t waiting_mail_offset = 423;
-  uint16_t user_status_offset = 385;
+  uint16_t user_record_length = kDefaultUserRecordLength;
+  uint16_t waiting_mail_offset = kDefaultWaitingMailOffset;
+  uint16_t user_status_offset = kDefaultUserStatusOffset;
   uint16_t notice_flags_setting = 0;  // CONFIG.DAT 5621 as stored
 
   // The instance number of this copy of mailsort (1 to 999); it names the

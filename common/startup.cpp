@@ -8,6 +8,7 @@
 #include "common/log_console.h"
 #include "common/platform_clock.h"
 #include "common/whole_records.h"
+#include "common/user_record_layout.h"
 
 
 bool IsCommonArgument(const std::string& argument) {
@@ -77,9 +78,12 @@ int LoadConfiguration(const StartupArgs& args, int missing_config_status,
   run->log_directory = ConfigLogDirectory(run->config);
   run->sysop_name = ConfigSysopName(run->config);
   const uint8_t* image = run->config.image.data();
-  run->user_record_length = GetU16(image + 5313) ? GetU16(image + 5313) : 700;
-  run->waiting_mail_offset = GetU16(image + 5315) ? GetU16(image + 5315) : 423;
-  run->user_status_offset = GetU16(image + 5317) ? GetU16(image + 5317) : 385;
+  const auto setting_or = [image](size_t offset, uint16_t default_value) {
+    return GetU16(image + offset) ? GetU16(image + offset) : default_value;
+  };
+  run->user_record_length = setting_or(5313, kDefaultUserRecordLength);
+  run->waiting_mail_offset = setting_or(5315, kDefaultWaitingMailOffset);
+  run->user_status_offset = setting_or(5317, kDefaultUserStatusOffset);
   run->notice_flags_setting = GetU16(image + 5621);
   SetLogDirectory(run->log_directory);
   return kContinue;

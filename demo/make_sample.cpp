@@ -9,6 +9,7 @@
 #include "common/byte_order.h"
 #include "common/file_names.h"
 #include "common/install_config.h"
+#include "common/sub_board_layout.h"
 #include "common/testing/installation.h"
 
 using testing_support::Installation;

@@ -9,14 +9,15 @@
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/notice_record_layout.h"
 #include "common/run_values.h"
 #include "common/usage_request.h"
 #include "mailsort/core/mailsort_startup.h"
 #include "mailsort/core/sub_tables.h"
 #include "mailsort/delivery/email_delivery.h"
-#include "mailsort/delivery/header_record.h"
-#include "mailsort/delivery/sub_index.h"
-#include "mailsort/delivery/text_store.h"
+#include "common/header_record.h"
+#include "mailsort/records/sub_index.h"
+#include "mailsort/records/text_store.h"
 
 namespace {
 
@@ -122,8 +123,9 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < count; ++i) {
     const char* record = notices->data() + i * kNoticeRecordSize;
     const auto* b = reinterpret_cast<const uint8_t*>(record);
-    if (only_user >= 0 && (b[83] | (b[84] << 8)) != only_user) continue;
-    std::printf("-- notice for #%u: %.80s\n", b[83] | (b[84] << 8), record);
+    const unsigned user = Get(b, kNoticeDestinationUser);
+    if (only_user >= 0 && static_cast<long>(user) != only_user) continue;
+    std::printf("-- notice for #%u: %.80s\n", user, record);
   }
   return 0;
 }

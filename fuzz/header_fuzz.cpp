@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/message_types.h"
 #include "common/net_message.h"
 #include "fuzz/fuzz_support.h"
 #include "mailsort/packet_recovery.h"
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::Check(header.list_count <= 4096, "a plausible list is at most 4096 systems");
   if (header.main_type != kProcessedType) {
     fuzzing::Check(header.length <= 32767, "a plausible body is at most 32767 bytes");
-    fuzzing::Check(header.main_type >= 1 && header.main_type <= 64,
+    fuzzing::Check(header.main_type >= kLowestMainType && header.main_type <= kHighestMainType,
                    "a plausible type is 1 to 64");
   }
   NetMessageHeader marked = header;

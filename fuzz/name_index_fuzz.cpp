@@ -12,8 +12,8 @@
 #include "common/run_values.h"
 #include "fuzz/fuzz_support.h"
 #include "mailsort/core/mailsort_state.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/user_directory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::InputReader in(data, size);
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file = in.Rest();
 
   CurrentRun().data_directory = fuzzing::ScratchDirectory();
-  PutU16(CurrentMailsort().status.data() + kStatusUserCount, user_count);
+  Put(CurrentMailsort().status.data(), kStatusUserCount, user_count);
   fuzzing::WriteScratchFile("NAMES.LST", file);
   ReleaseNameIndex();
   fuzzing::Check(LoadNameIndex(), "NAMES.LST loads");

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "common/message_types.h"
+
 void FeedBurstTracker(BurstTracker* t, const NetMessageHeader& h) {
-  if (h.main_type != 2) {
+  if (h.main_type != kMainEmail) {
     t->run_first_time = 0;
     t->run_count = 0;
     return;

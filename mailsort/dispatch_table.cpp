@@ -1,5 +1,6 @@
 #include "mailsort/dispatch_table.h"
 
+#include "common/message_types.h"
 #include "mailsort/core/not_now.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/subs/net_sub_table.h"
@@ -40,7 +41,7 @@ DispatchResult HandleLinktool(NetMessageHeader* header, std::string* body) {
 }
 
 DispatchResult HandleListFile(NetMessageHeader* header, std::string* body) {
-  if (header->main_type == 9) return ReceiveSubList(*header, *body);
+  if (header->main_type == kMainSubList) return ReceiveSubList(*header, *body);
   return ReceiveListPart(*header, *body);
 }
 
@@ -54,7 +55,7 @@ DispatchResult HandleSubRequestMessage(NetMessageHeader* header, std::string* bo
 }
 
 DispatchResult HandleSubsInfo(NetMessageHeader* header, std::string* body) {
-  if (header->minor_type == 1) return HandleSubsInfoResponse(header, body);
+  if (header->minor_type == kMinorSubsInfoResponse) return HandleSubsInfoResponse(header, body);
   return HandleSubsInfoRequest(header, body);
 }
 
@@ -68,6 +69,6 @@ DispatchResult HandleSubsInfoResponse(NetMessageHeader* header, std::string* bod
 }
 
 DispatchResult HandleExternalType(NetMessageHeader* header, std::string* body) {
-  if (header->main_type == 6) return SpoolExternalType(*header, *body);
+  if (header->main_type == kMainExternal) return SpoolExternalType(*header, *body);
   return SpoolNewExternalType(*header, *body);
 }

@@ -2,21 +2,19 @@
 
 #include <charconv>
 
-#include "common/byte_order.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/run_values.h"
 #include "mailsort/body_decoding.h"
 #include "mailsort/core/sub_type_text.h"
 #include "mailsort/dispatch_table.h"
-#include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/refusal_log.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/user_directory.h"
 
 namespace {
 
 constexpr size_t kShortMessageMax = 80;
-constexpr size_t kLinktoolSwitchOffset = 98;  // u16 in the status record
 
 DispatchResult Refuse(const NetMessageHeader& header, int code) {
   ErrorLine(header, code);
@@ -95,56 +93,58 @@ DispatchResult Dispatch(DispatchState* state, NetMessageHeader* h, std::string* 
   }
   ConsoleWrite(AnalyzingLine(state->messages_done, state->messages_total, h->main_type,
                             h->minor_type));
-  if (h->main_type == 2 && IsBlockedSender(state->tracker, h->from_user, h->from_system)) {
+  if (h->main_type == kMainEmail && IsBlockedSender(state->tracker, h->from_user, h->from_system)) {
     return Refuse(*h, kTooMuchMail);
   }
 
   switch (h->main_type) {
-    case 1:
+    case kMainNetUpdate:
       if (h->method != 1) return Refuse(*h, kBadMethod);
-      if (h->minor_type == 0) return MailToAllSysops(h, body, "+Got mail-to-all-sysops\r\n");
-      if (h->minor_type <= 9) return HandleNetUpdate(h, body);
+      if (h->minor_type == kMinorMailToAllSysops) {
+        return MailToAllSysops(h, body, "+Got mail-to-all-sysops\r\n");
+      }
+      if (h->minor_type <= kMinorNamedFile) return HandleNetUpdate(h, body);
       return Refuse(*h, kUnknownType);
-    case 2:
+    case kMainEmail:
       return HandleMailToUser(h->to_user, h, body);
-    case 3:
-    case 5:
+    case kMainPostToSubscribers:
+    case kMainPostToHost:
       return HandlePost(h, body, "");
-    case 26: {
+    case kMainPostByTypeText: {
       const std::string text = SplitSubTypeText(h, body);
       return HandlePost(h, body, text);
     }
-    case 6:
-    case 27:
+    case kMainExternal:
+    case kMainNewExternal:
       return HandleExternalType(h, body);
-    case 7:
+    case kMainEmailByName:
       // Without the name index (no memory for it) the mail cannot be
       // resolved now; it stays for a later run rather than being dropped.
       if (!NameIndexLoaded()) return DispatchResult::kNotNow;
       return HandleMailByName(h, body);
-    case 8:
-      if (GetU16(CurrentMailsort().status.data() + kLinktoolSwitchOffset) == 0) return Refuse(*h, kUnwanted);
+    case kMainLinktool:
+      if (StatusU16(kStatusLinktoolFlags) == 0) return Refuse(*h, kUnwanted);
       return HandleLinktool(h, body);
-    case 9:
-    case 11:
-    case 12:
+    case kMainSubList:
+    case kMainSystemListPart:
+    case kMainConnectionListPart:
       return HandleListFile(h, body);
-    case 14:
+    case kMainGroupSysopMail:
       if (h->method < 257 || h->method > 511) return Refuse(*h, kBadMethod);
-      if (h->minor_type != 0) return Refuse(*h, kUnknownType);
+      if (h->minor_type != kMinorGroupSysopMail) return Refuse(*h, kUnknownType);
       return MailToAllSysops(h, body, "+Got mail-to-all-group-sysops\r\n");
-    case 15:
+    case kMainShortMessage:
       return ShortMessage(*h, *body);
-    case 16:
-    case 17:
-    case 18:
-    case 19: {
+    case kMainSubAddRequest:
+    case kMainSubDropRequest:
+    case kMainSubAddResponse:
+    case kMainSubDropResponse: {
       std::string text;
-      if (h->minor_type == 0) text = SplitSubTypeText(h, body);
+      if (h->minor_type == kMinorSubTypeInBody) text = SplitSubTypeText(h, body);
       return HandleSubRequestMessage(h, body, text);
     }
-    case 20:
-      if (h->minor_type > 1) return DispatchResult::kDone;
+    case kMainSubsInfo:
+      if (h->minor_type > kMinorSubsInfoResponse) return DispatchResult::kDone;
       return HandleSubsInfo(h, body);
     default:
       return Refuse(*h, kUnknownType);

@@ -4,14 +4,15 @@
 
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/platform_positioned_io.h"
 #include "common/packet_writer.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/packet_recovery.h"
 #include "mailsort/packet_window.h"
 #include "mailsort/core/refusal_log.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/user_directory.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
   while (offset < length) {
     const uint64_t h_offset = offset;
     const NetMessageHeader header = ReadHeaderOrZeros(&window, h_offset);
-    if (header.main_type == 7) {
+    if (header.main_type == kMainEmailByName) {
       if (!LoadNameIndex()) return SecondPassEnd::kStopProgram;
     } else if (header.method != 0 && NameIndexLoaded()) {
       ReleaseNameIndex();

@@ -13,9 +13,9 @@
 #include "mailsort/subs/net_sub_table.h"
 #include "mailsort/updates/received_writes.h"
 #include "mailsort/delivery/email_delivery.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/sub_index.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/sub_index.h"
+#include "mailsort/records/user_directory.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ int RunMailsort(const StartupArgs& args) {
     LogClose();
     return kCouldNotRun;
   }
-  PlatformDelete(run.network_directory + "NETUP.XXX");
+  PlatformDelete(InboundDoneFlagName(run.network_directory));
 
   LogClose();
   ConsoleWrite("\n");

@@ -4,6 +4,7 @@
 
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/platform_clock.h"
 #include "common/platform_positioned_io.h"
 #include "mailsort/core/memory_budget.h"
@@ -13,7 +14,7 @@ bool IsHeaderValid(const NetMessageHeader& h) {
   if (h.list_count > 4096) return false;
   if (h.main_type != kProcessedType) {
     if (h.length > 32767) return false;
-    if (h.main_type < 1 || h.main_type > 64) return false;
+    if (h.main_type < kLowestMainType || h.main_type > kHighestMainType) return false;
   }
   if (h.to_system == 0) return true;
   return h.to_user <= 32767 && h.from_user <= 32767 && h.from_system != 0;

@@ -5,6 +5,7 @@
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/outbound.h"
 #include "common/run_values.h"
 #include "meshcalc/model/model_lookups.h"
@@ -109,7 +110,7 @@ NetMessageHeader FeedbackHeader(uint32_t length, uint32_t timestamp) {
   header.to_user = 1;
   header.from_system = 0;
   header.from_user = 65535;
-  header.main_type = 2;
+  header.main_type = kMainEmail;
   header.minor_type = 0;
   header.list_count = 0;
   header.timestamp = timestamp;

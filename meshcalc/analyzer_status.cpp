@@ -1,6 +1,5 @@
 #include "meshcalc/analyzer_status.h"
 
-#include "common/byte_order.h"
 #include "common/file_routines.h"
 
 namespace {
@@ -20,20 +19,20 @@ void WriteImage(int handle, const StatusImage& image) {
 
 void UpgradeStatusImage(StatusImage* image, float bias) {
   uint8_t* p = image->data();
-  if (GetU16(p + 102) < kStatusVersion) {
-    PutF32(p + 104, bias);
-    PutU32(p + 108, 0);
-    PutU32(p + 112, 0);
+  if (Get(p, kStatusNetworkVersion) < kStatusCurrentVersion) {
+    Put(p, kStatusBias, bias);
+    Put(p, kStatusConnectListStamp, 0);
+    Put(p, kStatusSystemListStamp, 0);
   }
-  PutF32(p + 116, 3.0f);
-  PutU16(p + 102, kStatusVersion);
+  Put(p, kStatusUpgradeMark, kStatusUpgradeMarkValue);
+  Put(p, kStatusNetworkVersion, kStatusCurrentVersion);
 }
 
 bool LoadStatusRecord(const std::string& path, float bias, StatusImage* image) {
   int handle = ReadOnlyOpen(path);
   if (handle < 1) return false;
   ReadImage(handle, image);
-  if (StatusVersion(*image) != kStatusVersion) {
+  if (StatusVersion(*image) != kStatusCurrentVersion) {
     CloseFile(handle);
     handle = ShareOpen(path, ShareExtra::kExisting);
     if (handle >= 1) {
@@ -51,7 +50,8 @@ void CountRunInStatus(const std::string& path) {
   if (handle < 1) return;
   StatusImage image;
   ReadImage(handle, &image);
-  image[66] = static_cast<uint8_t>(image[66] + 1);
+  Put(image.data(), kStatusNetworkChangeCounter,
+      static_cast<uint8_t>(Get(image.data(), kStatusNetworkChangeCounter) + 1));
   WriteImage(handle, image);
   CloseFile(handle);
 }

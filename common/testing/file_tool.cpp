@@ -29,6 +29,7 @@
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/outbound.h"
 #include "common/platform_clock.h"
 #include "common/platform_files.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     const int count = std::atoi(argv[4]);
     for (int i = 0; i < count; ++i) {
       NetMessageHeader header;
-      header.main_type = 2;
+      header.main_type = kMainEmail;
       const std::string body = "packet " + std::to_string(CurrentRun().instance) + "/" + std::to_string(i);
       header.length = static_cast<uint32_t>(body.size());
       SendMessage(&header, nullptr, reinterpret_cast<const uint8_t*>(body.data()), nullptr);

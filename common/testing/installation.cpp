@@ -8,6 +8,8 @@
 #include "common/file_names.h"
 #include "common/platform_files.h"
 #include "common/platform_process.h"
+#include "common/status_layout.h"
+#include "common/sub_board_layout.h"
 
 namespace testing_support {
 
@@ -123,8 +125,8 @@ Installation::Installation(int network_count, int user_count, int sub_count,
     PlatformMakeDirectory(r.net_directory);
     networks.push_back(r);
   }
-  PutU16(status.data() + 102, 35);
-  PutF32(status.data() + 104, 0.001f);
+  Put(status.data(), kStatusNetworkVersion, kStatusCurrentVersion);
+  Put(status.data(), kStatusBias, 0.001f);
 
   for (int n = 1; n <= user_count; ++n) {
     names.push_back({"USER " + std::string(1, static_cast<char>('A' + n - 1)),
@@ -180,7 +182,7 @@ void Installation::WriteNames() {
     bytes.append(reinterpret_cast<const char*>(entry), 33);
   }
   WriteWholeFile(NameIndexName(data_dir), bytes);
-  PutU16(status.data() + 71, static_cast<uint16_t>(names.size()));
+  Put(status.data(), kStatusUserCount, static_cast<uint16_t>(names.size()));
   WriteStatus();
 }
 

@@ -32,7 +32,7 @@
 #include "mailsort/core/mailsort_startup.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/post_delivery.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 #include "mailsort/subs/net_sub_table.h"
 #include "mailsort/subs/post_admission.h"
 

@@ -31,7 +31,7 @@ struct KillEntry {
 struct MailsortState {
   bool multi_instance = false;
   std::vector<uint8_t> user_buffer;
-  std::array<uint8_t, kStatusRecordSize> status{};
+  StatusImage status{};
   std::vector<uint8_t> subboards;  // SUBS.DAT as read, 63 bytes a sub
   uint32_t subboard_count = 0;
   // The network sub table: one extension per sub (empty after a memory

@@ -1,12 +1,9 @@
 #include "mailsort/core/refusal_log.h"
 
 #include "common/log_console.h"
+#include "common/message_types.h"
 
 namespace {
-
-bool IsPostType(uint16_t main_type) {
-  return main_type == 3 || main_type == 5 || main_type == 26;
-}
 
 std::string Body(const NetMessageHeader& h, int code, const std::string& text) {
   const unsigned main = h.main_type, minor = h.minor_type, method = h.method;
@@ -14,9 +11,15 @@ std::string Body(const NetMessageHeader& h, int code, const std::string& text) {
   const char* t = text.c_str();
   switch (code) {
     case kUnknownRecipient:
-      if (IsPostType(h.main_type)) return Format("Unknown sub type %s from @%u", t, from_system);
-      if (main == 2) return Format("Unknown user #%u from #%u @%u", to_user, from_user, from_system);
-      if (main == 7) return Format("Unknown user '%s' from #%u @%u", t, from_user, from_system);
+      if (IsPostMainType(h.main_type)) {
+        return Format("Unknown sub type %s from @%u", t, from_system);
+      }
+      if (main == kMainEmail) {
+        return Format("Unknown user #%u from #%u @%u", to_user, from_user, from_system);
+      }
+      if (main == kMainEmailByName) {
+        return Format("Unknown user '%s' from #%u @%u", t, from_user, from_system);
+      }
       return "??";
     case kDecoderNotRun:
       return Format("Couldn't run de%u for type %u/%u from #%u @%u", method, main, minor,
@@ -28,11 +31,11 @@ std::string Body(const NetMessageHeader& h, int code, const std::string& text) {
       return Format("Unknown message type %u/%u to #%u from #%u @%u", main, minor, to_user,
                     from_user, from_system);
     case kUnwanted:
-      if (main == 8) {
+      if (main == kMainLinktool) {
         return Format("Unwanted LINKTOOL message type %u from #%u @%u", minor, from_user,
                       from_system);
       }
-      if (main == 6) {
+      if (main == kMainExternal) {
         return Format("Unwanted external type %u from #%u @%u", minor, from_user, from_system);
       }
       return Format("Unwanted new external type %u from #%u @%u", minor, from_user, from_system);
@@ -45,13 +48,13 @@ std::string Body(const NetMessageHeader& h, int code, const std::string& text) {
       return Format("Out of memory for type %u/%u from #%u @%u", main, minor, from_user,
                     from_system);
     case kTooMuchMail:
-      if (IsPostType(h.main_type)) {
+      if (IsPostMainType(h.main_type)) {
         return Format("Duplicate post from #%u @%u (type %s); deleted", from_user, from_system, t);
       }
       return Format("Too much mail from #%u @%u; deleted (to #%u)", from_user, from_system,
                     to_user);
     case kKilled:
-      if (IsPostType(h.main_type)) {
+      if (IsPostMainType(h.main_type)) {
         return Format("Killed type %u/%s from #%u @%u", main, t, from_user, from_system);
       }
       return Format("Killed type %u/%u from #%u @%u", main, minor, from_user, from_system);

@@ -13,24 +13,25 @@ const uint8_t* Record(uint32_t sub) {
 }
 
 // A NUL-terminated text field that may fill its room without the NUL.
-std::string TextField(const uint8_t* bytes, size_t room) {
-  size_t n = 0;
-  while (n < room && bytes[n] != 0) ++n;
-  return std::string(reinterpret_cast<const char*>(bytes), n);
+template <size_t N>
+std::string TextField(const uint8_t* record, BytesField<N> field) {
+  return GetFixedText(At(record, field), N);
 }
 
 }  // namespace
 
-std::string SubName(uint32_t sub) { return TextField(Record(sub), 40); }
-std::string SubAreaName(uint32_t sub) { return TextField(Record(sub) + 41, 12); }
-uint8_t SubFlags(uint32_t sub) { return Record(sub)[53]; }
-uint16_t SubMaximumPosts(uint32_t sub) { return GetU16(Record(sub) + 55); }
-uint8_t SubStorageType(uint32_t sub) { return Record(sub)[59]; }
-uint16_t SubNumericType(uint32_t sub) { return GetU16(Record(sub) + 61); }
+std::string SubName(uint32_t sub) { return TextField(Record(sub), kSubBoardName); }
+std::string SubAreaName(uint32_t sub) { return TextField(Record(sub), kSubBoardArea); }
+uint8_t SubFlags(uint32_t sub) { return Get(Record(sub), kSubBoardFlags); }
+uint16_t SubMaximumPosts(uint32_t sub) { return Get(Record(sub), kSubBoardMaximumPosts); }
+uint8_t SubStorageType(uint32_t sub) { return Get(Record(sub), kSubBoardStorageType); }
+uint16_t SubNumericType(uint32_t sub) { return Get(Record(sub), kSubBoardNumericType); }
 
 int SubNetworkWithoutXtr(uint32_t sub) {
   const uint8_t* r = Record(sub);
-  return (r[54] & 0x80) != 0 ? static_cast<int8_t>(r[40]) : 0;
+  return (Get(r, kSubBoardMoreFlags) & kSubNetworkInRecord) != 0
+             ? static_cast<int8_t>(Get(r, kSubBoardNetwork))
+             : 0;
 }
 
 const NetSubEntry* SubEntries(uint32_t sub, uint16_t* count) {

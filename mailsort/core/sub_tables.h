@@ -1,23 +1,14 @@
 // The board's subs as mailsort sees them: the fields of a SUBS.DAT record it
-// uses, and the network sub table built at start-up (which networks carry a
-// sub, under which sub type, and who hosts it there).
-//
-// SUBS.DAT record (63 bytes, sub number = record index):
-//   0   text  sub name, NUL-terminated
-//   40  u8    network index (signed), used without SUBS.XTR when byte 54
-//             has 0x80
-//   41  text  area name: names the .SUB index, block file and own-file
-//             subdirectory of the sub's texts
-//   53  u8    sub flags: 0x10 posts are not passed on (N), 0x20 (A), 0x40 (T)
-//   54  u8    more flags: 0x80 byte 40 holds the network index
-//   55  u16   maximum number of posts
-//   59  u8    storage type of the sub's texts
-//   61  u16   numeric sub type, used without SUBS.XTR
+// uses (laid out as common/sub_board_layout.h describes), and the network sub
+// table built at start-up (which networks carry a sub, under which sub type,
+// and who hosts it there).
 #ifndef NETMAIL_MAILSORT_CORE_SUB_TABLES_H_
 #define NETMAIL_MAILSORT_CORE_SUB_TABLES_H_
 
 #include <cstdint>
 #include <string>
+
+#include "common/sub_board_layout.h"
 
 // One (sub, network) pair.
 struct NetSubEntry {
@@ -40,10 +31,6 @@ struct SubExtension {
   uint16_t entry_count = 0;
   uint32_t first_entry = 0;
 };
-
-inline constexpr uint8_t kSubNoResend = 0x10;
-inline constexpr uint8_t kSubFlagA = 0x20;
-inline constexpr uint8_t kSubFlagT = 0x40;
 
 // Fields of sub number sub of the loaded sub-board table (the caller checks
 // that sub is below CurrentMailsort().subboard_count).

@@ -2,29 +2,32 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "common/byte_order.h"
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/platform_positioned_io.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/not_now.h"
 #include "mailsort/core/refusal_log.h"
-#include "mailsort/delivery/block_file.h"
+#include "mailsort/records/block_file.h"
 #include "mailsort/delivery/gateway_address.h"
-#include "mailsort/delivery/header_record.h"
+#include "common/header_record.h"
 #include "mailsort/delivery/mail_forwarding.h"
 #include "mailsort/delivery/return_mail.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/text_store.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/index_file.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/text_store.h"
+#include "mailsort/records/user_directory.h"
 
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
-constexpr size_t kMaxTitle = 80;
+constexpr size_t kMaxTitle = kTitleFieldSize - 1;
 constexpr size_t kMaxName = 200;
 constexpr char kEmailArea[] = "EMAIL";
 
@@ -35,75 +38,7 @@ bool OnKillList(const NetMessageHeader& header) {
   return false;
 }
 
-// Reads the record at index of an open file into bytes; false on a short read.
-bool ReadRecordAt(int handle, uint32_t index, size_t size, uint8_t* bytes) {
-  return PlatformReadAt(handle, static_cast<int64_t>(index) * size, bytes, size) ==
-         static_cast<int64_t>(size);
-}
-
-// How a write into an index file ended. kPartlyWritten: the write failed
-// and the slot could not be put back, so a record naming the new text may
-// be there.
-enum class IndexWrite { kWritten, kNotWritten, kPartlyWritten };
-
-// Opens the index file (creating it), finds the slot after the last record
-// in use and writes record there. The destination system and user of a
-// record lie at dest_offset. When the write falls short, the slot is put
-// back: a file that grew is cut to its old length and the slot's
-// destination is cleared, so that no record is left in use.
-// The e-mail index and the notice file stay open through the run, locked
-// for each use. While a lock is held over from one use to the next (a lock
-// batch), the file's length and the slot after the last record written are
-// known without reading.
-struct IndexFile {
-  KeptFile kept;
-  bool tail_known = false;
-  int64_t length = 0;
-  uint32_t next_slot = 0;
-};
 IndexFile g_email_index;
-IndexFile g_notice_file;
-
-IndexWrite AppendToIndex(IndexFile* file, const std::string& path, const uint8_t* record,
-                         size_t size, size_t dest_offset) {
-  const int handle = TakeKeptFile(&file->kept, path, ShareExtra::kCreate);
-  if (handle < 1) return IndexWrite::kNotWritten;
-  if (!file->kept.continued) file->tail_known = false;
-  int64_t length = file->length;
-  uint32_t slot = file->next_slot;
-  if (!file->tail_known) {
-    length = file->kept.taken_valid ? file->kept.taken.size : PlatformLength(handle);
-    if (length < 0) {
-      ReleaseKeptFile(&file->kept);
-      return IndexWrite::kNotWritten;
-    }
-    const uint32_t count = static_cast<uint32_t>(length / static_cast<int64_t>(size));
-    std::vector<uint8_t> bytes(size);
-    slot = SlotAfterLastInUse(count, [&](uint32_t i) {
-      if (!ReadRecordAt(handle, i, size, bytes.data())) return false;
-      return GetU16(&bytes[dest_offset]) != 0 || GetU16(&bytes[dest_offset + 2]) != 0;
-    });
-  }
-  file->tail_known = false;
-  const int64_t at = static_cast<int64_t>(slot) * static_cast<int64_t>(size);
-  IndexWrite result = IndexWrite::kWritten;
-  if (PlatformWriteAt(handle, at, record, size) != static_cast<int64_t>(size)) {
-    bool restored = at + static_cast<int64_t>(size) <= length ||
-                    PlatformTruncate(handle, length);
-    const int64_t dest = at + static_cast<int64_t>(dest_offset);
-    if (dest + 4 <= length) {
-      const uint8_t free_slot[4] = {};
-      restored = PlatformWriteAt(handle, dest, free_slot, 4) == 4 && restored;
-    }
-    result = restored ? IndexWrite::kNotWritten : IndexWrite::kPartlyWritten;
-  } else {
-    file->tail_known = true;
-    file->length = std::max(length, at + static_cast<int64_t>(size));
-    file->next_slot = slot + 1;
-  }
-  ReleaseKeptFile(&file->kept);
-  return result;
-}
 
 // Adds delta to the waiting-mail count of user. False when the record could
 // not be read or written back.
@@ -117,14 +52,15 @@ bool CountWaitingMail(uint16_t user, int delta) {
 }
 
 // Takes back the counts of a mail that is not delivered after all: the
-// waiting-mail count of user and, unless counter is -1, the status counter
-// at that offset. A count that cannot be taken back is noted.
-void TakeBackCounts(const NetMessageHeader& arrived, uint16_t user, int counter) {
+// waiting-mail count of user and, when one is given, the status counter.
+// A count that cannot be taken back is noted.
+void TakeBackCounts(const NetMessageHeader& arrived, uint16_t user,
+                    std::optional<U16Field> counter) {
   if (!CountWaitingMail(user, -1)) {
     FailedAfterStoring(arrived, Format("waiting mail of user #%u counted for mail left in "
                                        "LOCAL.NET", user));
   }
-  if (counter >= 0 && !CountInStatus(static_cast<size_t>(counter), -1)) {
+  if (counter && !CountInStatus(*counter, -1)) {
     FailedAfterStoring(arrived, "counted in the status record for mail left in LOCAL.NET");
   }
 }
@@ -137,8 +73,6 @@ std::string SpoolNotWritten(int network = -1) {
       network < 0 ? run.network_directory : run.networks[network].net_directory;
   return SpoolPacketName(directory, run.instance) + " cannot be written";
 }
-
-std::string UsersPath() { return UserListName(CurrentRun().data_directory); }
 
 std::string UpperCased(std::string text) {
   for (char& c : text) {
@@ -205,26 +139,26 @@ DispatchResult DeliverMailNamed(uint16_t user, const NetMessageHeader& header,
   record.title = b.substr(0, title_length);
   if (header.method != 0) {
     record.method = header.method;
-    record.flags |= 0x02;
+    record.flags |= kEmailFlagMethod;
   }
   if (run.networks.size() > 1) {
     record.network_index = static_cast<uint8_t>(run.network_index);
-    record.flags |= 0x04;
+    record.flags |= kEmailFlagNetworkIndex;
   }
   record.from_system = header.from_system;
   record.from_user = header.from_user;
   record.destination_system = 0;
   record.destination_user = user;
   record.timestamp = header.timestamp;
-  record.locator.storage_type = 2;
+  record.locator.storage_type = kStoreBlockFile;
   if (!StoreText(reinterpret_cast<const uint8_t*>(b.data()) + text_start, text_length,
                  &record.locator, kEmailArea)) {
-    TakeBackCounts(arrived, user, -1);
+    TakeBackCounts(arrived, user, std::nullopt);
     return NotNow(arrived, "text not stored in " + BlockFilePath(kEmailArea));
   }
-  const uint16_t counter = user == 1 ? kStatusFeedbackCount : kStatusMailCount;
+  const U16Field counter = user == 1 ? kStatusFeedbackCount : kStatusMailCount;
   if (!CountInStatus(counter)) {
-    TakeBackCounts(arrived, user, -1);
+    TakeBackCounts(arrived, user, std::nullopt);
     DeleteText(record.locator, kEmailArea);
     return NotNow(arrived, "mail not counted in " + StatusRecordName(run.data_directory));
   }
@@ -232,7 +166,7 @@ DispatchResult DeliverMailNamed(uint16_t user, const NetMessageHeader& header,
   const std::string& index_path = NameIn(&kept_index_path, run.data_directory, EmailIndexName);
   const HeaderBytes bytes = EncodeHeaderRecord(record);
   const IndexWrite written = AppendToIndex(&g_email_index, index_path, bytes.data(),
-                                         kHeaderRecordSize, 87);
+                                         kHeaderRecordSize, kHeaderDestinationSystem.offset);
   if (written != IndexWrite::kWritten) {
     TakeBackCounts(arrived, user, counter);
     if (written == IndexWrite::kNotWritten) DeleteText(record.locator, kEmailArea);
@@ -261,7 +195,7 @@ DispatchResult DeliverMailByName(const NetMessageHeader& original, std::string* 
     user = static_cast<uint16_t>(ReadDecimal(upper.c_str() + 1));
   }
   if (user != 0) {
-    header.main_type = 2;
+    header.main_type = kMainEmail;
     // The header of mail by name carries no user number; the resolved one
     // goes in so that a refusal line or a return names the real recipient
     // rather than #0.
@@ -273,7 +207,7 @@ DispatchResult DeliverMailByName(const NetMessageHeader& original, std::string* 
     header.to_user = address.user;
     header.to_system = address.system;
     header.length = header.length >= nul + 1 ? header.length - static_cast<uint32_t>(nul + 1) : 0;
-    header.main_type = address.name.empty() ? 2 : 7;
+    header.main_type = address.name.empty() ? kMainEmail : kMainEmailByName;
     if (!ForwardToNetwork(header, text, address.network, address.name, nullptr,
                           CurrentRun().network_index)) {
       return NotNow(original, SpoolNotWritten(address.network));
@@ -295,41 +229,11 @@ DispatchResult DeliverMailByName(const NetMessageHeader& original, std::string* 
   return DispatchResult::kRefused;
 }
 
-std::string WriteNotice(uint16_t user, uint16_t system, const std::string& text) {
-  if (system != 0 || user == 0 || user == 0xFFFF) return "";
-  const UserRead read = ReadUser(user);
-  if (read != UserRead::kRead || UserDeleted()) {
-    CloseUsers();
-    return read == UserRead::kUnreadable ? UsersPath() + " cannot be read" : "";
-  }
-  const int flags_offset = NoticeFlagsOffset();
-  if (flags_offset >= 0) {
-    uint8_t* flags = CurrentMailsort().user_buffer.data() + flags_offset;
-    PutU16(flags, GetU16(flags) | kNoticeWaitingFlag);
-    if (!WriteUser(user)) return UsersPath() + " cannot be written";
-  } else {
-    CloseUsers();
-  }
-  uint8_t record[kNoticeRecordSize] = {};
-  const size_t length = std::min<size_t>(text.find('\0') == std::string::npos
-                                             ? text.size()
-                                             : text.find('\0'),
-                                         80);
-  std::memcpy(record, text.data(), length);
-  PutU16(record + 81, system);
-  PutU16(record + 83, user);
-  const std::string path = NoticeFileName(CurrentRun().data_directory);
-  if (AppendToIndex(&g_notice_file, path, record, kNoticeRecordSize, 81) != IndexWrite::kWritten) {
-    return path + " cannot be written";
-  }
-  return "";
-}
-
 void CloseBoardFiles() {
   CloseUsersForGood();
   CloseBlockFiles();
   CloseKeptFile(&g_email_index.kept);
-  CloseKeptFile(&g_notice_file.kept);
+  CloseNoticeFile();
 }
 
 DispatchResult LeaveNotice(uint16_t user, uint16_t system, const std::string& text,

@@ -28,8 +28,7 @@
 
 #include "common/net_message.h"
 #include "mailsort/core/dispatch_result.h"
-
-inline constexpr size_t kNoticeRecordSize = 85;
+#include "mailsort/records/notice_file.h"
 
 // Stores the e-mail in *body (size() is its length) for user: kill list
 // (refusal code 10, kRefused), unknown or deleted user other than #1 (return
@@ -50,14 +49,7 @@ DispatchResult DeliverMail(uint16_t user, const NetMessageHeader& header, std::s
 // dropped without a log line (kDone).
 DispatchResult DeliverMailByName(const NetMessageHeader& header, std::string* body);
 
-// Appends a notice (cut to 80 characters) for a local user and sets the
-// user's notice flag where the record has one. Nothing happens for system
-// other than 0, user 0 or 0xFFFF, or a missing or deleted user. Returns ""
-// when the notice is written or not to be written, else what could not be
-// read or written (USER.LST or SMW.DAT), for the caller's "!" line.
-std::string WriteNotice(uint16_t user, uint16_t system, const std::string& text);
-
-// WriteNotice for the message header asks for it: kDone, or kNotNow with
+// WriteNotice (mailsort/records/notice_file.h) for the message header asks for it: kDone, or kNotNow with
 // the "!" line naming header's message.
 DispatchResult LeaveNotice(uint16_t user, uint16_t system, const std::string& text,
                            const NetMessageHeader& header);
@@ -65,15 +57,5 @@ DispatchResult LeaveNotice(uint16_t user, uint16_t system, const std::string& te
 // Closes the board's files that delivery keeps open through the run
 // (USER.LST, the block files, the e-mail index, SMW.DAT).
 void CloseBoardFiles();
-
-// The slot a new record goes into, given whether each record (0..count-1)
-// is in use: the first record after the last one in use, 0 when none is.
-// in_use(i) is asked from count - 1 downward.
-template <typename InUse>
-uint32_t SlotAfterLastInUse(uint32_t count, InUse in_use) {
-  uint32_t n = count;
-  while (n > 0 && !in_use(n - 1)) --n;
-  return n;
-}
 
 #endif  // NETMAIL_MAILSORT_DELIVERY_EMAIL_DELIVERY_H_

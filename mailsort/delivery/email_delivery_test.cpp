@@ -6,10 +6,12 @@
 #include "mailsort/core/mailsort_state.h"
 #include "common/testing/file_size_limit.h"
 #include "mailsort/core/not_now.h"
-#include "mailsort/delivery/block_file.h"
+#include "mailsort/records/block_file.h"
 #include "mailsort/testing/delivery_fixture.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/index_file.h"
+#include "mailsort/records/notice_file.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/user_directory.h"
 
 using namespace std::string_literals;
 using testing_support::ReadWholeFile;

@@ -2,6 +2,7 @@
 
 #include "common/file_names.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/packet_writer.h"
 #include "common/run_values.h"
 
@@ -67,7 +68,8 @@ bool ForwardToNetwork(NetMessageHeader header, const std::string& body, int targ
   const NetworkRecord& target = run.networks[target_network];
   const std::string line = ReturnAddressLine(sender, header.from_user, header.from_system,
                                              run.networks[source_network].net_name);
-  const bool with_prefix = header.main_type == 7 || header.main_type == 26;
+  const bool with_prefix =
+      header.main_type == kMainEmailByName || header.main_type == kMainPostByTypeText;
   std::string out;
   if (with_prefix) {
     out += prefix;

@@ -6,7 +6,7 @@
 #include "common/platform_process.h"
 #include "common/run_values.h"
 #include "mailsort/testing/delivery_fixture.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 
 namespace {
 

@@ -6,24 +6,22 @@
 
 #include "common/byte_order.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/outbound.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/not_now.h"
 #include "mailsort/core/number_list.h"
-#include "mailsort/delivery/header_record.h"
+#include "common/header_record.h"
 #include "mailsort/delivery/mail_forwarding.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/sub_index.h"
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/sub_index.h"
+#include "mailsort/records/text_store.h"
 
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
-constexpr size_t kMaxTitle = 80;
-constexpr uint8_t kStatusKept = 0x04;
-constexpr uint8_t kStatusArrived = 0x08;
-constexpr uint8_t kStatusNetworkIndex = 0x20;
+constexpr size_t kMaxTitle = kTitleFieldSize - 1;
 
 bool SeveralNetworks() { return CurrentRun().networks.size() > 1; }
 
@@ -57,7 +55,7 @@ uint32_t PostToMakeRoom() {
   for (uint32_t n = 1; n <= total; ++n) {
     const uint8_t* header = GetPostHeader(n);
     if (header == nullptr) break;
-    if ((header[82] & kStatusKept) == 0) return n;
+    if ((Get(header, kHeaderFlags) & kPostStatusKept) == 0) return n;
   }
   return 1;
 }
@@ -95,10 +93,10 @@ DispatchResult StorePost(const NetMessageHeader& header, std::string body, int s
   record.sub_layout = true;
   if ((SubFlags(s) & kSubNoResend) != 0 && run.network_type == 0 &&
       (arrival.host == 0 || CarriedOnSeveralNetworks(s))) {
-    record.flags |= kStatusArrived;
+    record.flags |= kPostStatusArrived;
   }
   if (SeveralNetworks()) {
-    record.flags |= kStatusNetworkIndex;
+    record.flags |= kPostStatusNetworkIndex;
     record.network_index = static_cast<uint8_t>(run.network_index);
   }
   const size_t title_length = TitleLength(body);
@@ -118,17 +116,17 @@ DispatchResult StorePost(const NetMessageHeader& header, std::string body, int s
                 static_cast<uint32_t>(body.size() - text_start), &record.locator, area);
   // Storage types 3 to 254 store nothing in any run; the record goes in as
   // it would with a text.
-  const bool illegal_type = record.locator.storage_type > 2 && record.locator.storage_type < 255;
+  const bool illegal_type = record.locator.storage_type > kStoreBlockFile &&
+                            record.locator.storage_type < kStoreFullPath;
   if (!stored && !illegal_type) {
     CloseSubIndex();
     return NotNow(header, Format("the text for sub %u cannot be stored", s));
   }
 
   LockStatus();
-  uint8_t* status = CurrentMailsort().status.data();
   record.serial = StatusU32(kStatusMessageSerial);
-  PutU32(status + kStatusMessageSerial, record.serial + 1);
-  PutU16(status + kStatusPostCount, static_cast<uint16_t>(StatusU16(kStatusPostCount) + 1));
+  SetStatusU32(kStatusMessageSerial, record.serial + 1);
+  SetStatusU16(kStatusPostCount, static_cast<uint16_t>(StatusU16(kStatusPostCount) + 1));
   const bool counted = UnlockStatus();
 
   // Until the index names the post it is not stored: a step that fails
@@ -170,9 +168,9 @@ DispatchResult ResendPost(const NetMessageHeader& header, const std::string& bod
     std::vector<uint16_t> list;
     if (entry.host != 0) {
       out.to_system = entry.host;
-      out.main_type = 5;
+      out.main_type = kMainPostToHost;
     } else {
-      out.main_type = 3;
+      out.main_type = kMainPostToSubscribers;
       std::vector<uint16_t> numbers;
       const NumberListRead read = ReadNumberList(SubscriberListPath(entry), &numbers);
       if (read == NumberListRead::kUnreadable) {
@@ -188,7 +186,7 @@ DispatchResult ResendPost(const NetMessageHeader& header, const std::string& bod
     }
     std::string prefix;
     if (entry.type_number == 0) {
-      out.main_type = 26;
+      out.main_type = kMainPostByTypeText;
       prefix = entry.type_string;
     }
     out.list_count = static_cast<uint16_t>(list.size());

@@ -1,6 +1,7 @@
 #include "mailsort/delivery/return_mail.h"
 
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/outbound.h"
 #include "common/run_values.h"
 
@@ -83,7 +84,7 @@ bool ReturnMail(const NetMessageHeader& header, const std::string& body,
   out.to_user = header.from_user;
   out.from_system = CurrentRun().this_system;
   out.from_user = 1;
-  out.main_type = header.from_user == 0 ? 7 : 2;
+  out.main_type = header.from_user == 0 ? kMainEmailByName : kMainEmail;
   out.timestamp = static_cast<uint32_t>(now);
   out.length = static_cast<uint32_t>(text->size());
   return SendMessage(&out, nullptr, reinterpret_cast<const uint8_t*>(text->data()), nullptr);

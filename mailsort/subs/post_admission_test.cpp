@@ -12,8 +12,8 @@
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/testing/delivery_fixture.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/text_store.h"
 #include "mailsort/subs/net_sub_table.h"
 
 using testing_support::PacketMessage;

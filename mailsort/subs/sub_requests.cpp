@@ -5,6 +5,7 @@
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/outbound.h"
 #include "common/platform_clock.h"
 #include "common/run_values.h"
@@ -41,7 +42,7 @@ bool SendOneByte(const NetMessageHeader& request, uint16_t main_type, uint8_t by
                  const std::string& sub_type_text) {
   NetMessageHeader out = ResponseHeader(request, main_type);
   out.length = 1;
-  const bool prefix = request.minor_type == 0;
+  const bool prefix = request.minor_type == kMinorSubTypeInBody;
   return SendMessage(&out, nullptr, &byte, prefix ? sub_type_text.c_str() : nullptr);
 }
 
@@ -56,7 +57,7 @@ DispatchResult AnswerNotSent(const NetMessageHeader& h) {
 DispatchResult PassTextOn(const NetMessageHeader& response, const std::string& body) {
   if (body.size() <= 1) return DispatchResult::kDone;
   NetMessageHeader mail = response;
-  mail.main_type = 2;
+  mail.main_type = kMainEmail;
   mail.to_user = 1;
   mail.from_user = 1;
   mail.length = static_cast<uint32_t>(body.size() - 1);
@@ -104,7 +105,7 @@ bool SendSubResponse(const NetMessageHeader& request, uint16_t main_type, int co
 
   std::string attachment;
   if (!attachment_type.empty() && IsPlainNamePart(attachment_type)) {
-    if (main_type == 18 && code == 0) {
+    if (main_type == kMainSubAddResponse && code == 0) {
       attachment = SubAddedAttachmentName(AttachmentDirectory(), attachment_type);
     } else if (code == 3) {
       attachment = SubRefusedAttachmentName(AttachmentDirectory(), attachment_type);
@@ -126,41 +127,43 @@ bool SendSubResponse(const NetMessageHeader& request, uint16_t main_type, int co
   out.timestamp = static_cast<uint32_t>(now);
   out.length = static_cast<uint32_t>(body.size());
   return SendMessage(&out, nullptr, reinterpret_cast<const uint8_t*>(body.data()),
-                     request.minor_type == 0 ? type_name.c_str() : nullptr);
+                     request.minor_type == kMinorSubTypeInBody ? type_name.c_str() : nullptr);
 }
 
 DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& body,
                                 const std::string& sub_type_text, int sub,
                                 const NetSubEntry* entry, const std::string& list_path) {
-  const std::string type_name = h.minor_type == 0 && !sub_type_text.empty()
+  const std::string type_name = h.minor_type == kMinorSubTypeInBody && !sub_type_text.empty()
                                     ? sub_type_text
                                     : Format("%u", h.minor_type);
   const uint16_t from = h.from_system;
   // A response without body bytes reads the NUL that ends every body in
   // memory: code 0.
   const int code = body.empty() ? 0 : static_cast<int8_t>(body[0]);
-  const bool request = h.main_type == 16 || h.main_type == 17;
+  const bool request = h.main_type == kMainSubAddRequest || h.main_type == kMainSubDropRequest;
   const bool not_here =
-      request ? (sub < 0 || entry == nullptr || entry->host != 0) : (sub < 0 && h.main_type == 18);
+      request ? (sub < 0 || entry == nullptr || entry->host != 0)
+              : (sub < 0 && h.main_type == kMainSubAddResponse);
 
   if (not_here) {
     switch (h.main_type) {
-      case 16:
-        if (!SendSubResponse(h, 18, 1, "That sub is not hosted here.", -1, type_name, "")) {
+      case kMainSubAddRequest:
+        if (!SendSubResponse(h, kMainSubAddResponse, 1, "That sub is not hosted here.", -1,
+                             type_name, "")) {
           return AnswerNotSent(h);
         }
         SubLog(type_name, from, "Req Add: Can't add to sub - don't host it.");
         return DispatchResult::kDone;
-      case 17:
-        if (!SendOneByte(h, 19, 1, sub_type_text)) return AnswerNotSent(h);
+      case kMainSubDropRequest:
+        if (!SendOneByte(h, kMainSubDropResponse, 1, sub_type_text)) return AnswerNotSent(h);
         SubLog(type_name, from, "Req Drop: Can't drop from sub - don't host it.");
         return DispatchResult::kDone;
-      default:  // 18
+      default:  // kMainSubAddResponse
         if (code != 0) {
           SubLog(type_name, from, "Resp Add: Wasn't added to a sub that isn't here; so what?");
           return DispatchResult::kDone;
         }
-        if (!SendOneByte(h, 17, 0, sub_type_text)) return AnswerNotSent(h);
+        if (!SendOneByte(h, kMainSubDropRequest, 0, sub_type_text)) return AnswerNotSent(h);
         SubLog(type_name, from, "Resp Add: Got added to sub, but sub isn't local; dropping it");
         return NoticeToSysop(h,
                            Format("%sSub type %s not in //boardedit - can't add",
@@ -177,9 +180,10 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
       if (read == NumberListRead::kUnreadable) return NotNow(h, "DISALLOW.NET cannot be read");
       allowed = disallowed.hits == 0;
     }
-    const uint16_t answer = h.main_type == 16 ? 18 : 19;
+    const uint16_t answer =
+        h.main_type == kMainSubAddRequest ? kMainSubAddResponse : kMainSubDropResponse;
     if (!allowed) {
-      const bool add = h.main_type == 16;
+      const bool add = h.main_type == kMainSubAddRequest;
       if (!SendSubResponse(h, answer, 3,
                            add ? "The sub is not under automatic control.  Send email instead."
                                : "The sub is not under automatic control  Send email instead.",
@@ -195,7 +199,7 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
     if (LoadSubscribers(list_path, from, &list) == NumberListRead::kUnreadable) {
       return NotNow(h, "the subscriber list cannot be read");
     }
-    if (h.main_type == 16) {
+    if (h.main_type == kMainSubAddRequest) {
       if (list.hits != 0) {
         if (!SendSubResponse(h, answer, 4, "You are already in the sub.", sub, type_name, "")) {
           return AnswerNotSent(h);
@@ -237,7 +241,7 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
   // before the line is logged, so that a text left for later leaves no line.
   const char* line = nullptr;
   bool pass = false;
-  if (h.main_type == 18) {
+  if (h.main_type == kMainSubAddResponse) {
     switch (code) {
       case 0: line = "Resp Add: Successfully subscribed to sub."; pass = true; break;
       case 1: line = "Resp Add: Remote system doesn't host the sub."; pass = true; break;

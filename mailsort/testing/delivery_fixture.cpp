@@ -1,6 +1,6 @@
 #include "mailsort/testing/delivery_fixture.h"
 
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/text_store.h"
 
 #include "common/byte_order.h"
 #include "common/file_names.h"
@@ -11,12 +11,12 @@
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/not_now.h"
 #include "mailsort/core/mailsort_startup.h"
-#include "mailsort/delivery/block_file.h"
+#include "mailsort/records/block_file.h"
 #include "mailsort/delivery/email_delivery.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/sub_cache_state.h"
-#include "mailsort/delivery/sub_index.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/sub_cache_state.h"
+#include "mailsort/records/sub_index.h"
+#include "mailsort/records/user_directory.h"
 
 using testing_support::ReadWholeFile;
 using testing_support::WriteWholeFile;
@@ -105,9 +105,9 @@ void DeliveryTest::SetUserByte(uint16_t user, size_t offset, uint8_t value) cons
   WriteWholeFile(Data("USER.LST"), bytes);
 }
 
-uint16_t DeliveryTest::StatusFieldOnDisk(size_t offset) const {
+uint16_t DeliveryTest::StatusFieldOnDisk(U16Field field) const {
   const std::string bytes = ReadData("STATUS.DAT");
-  return GetU16(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+  return Get(reinterpret_cast<const uint8_t*>(bytes.data()), field);
 }
 
 std::vector<testing_support::PacketMessage> DeliveryTest::Spool(int index) const {
@@ -117,8 +117,8 @@ std::vector<testing_support::PacketMessage> DeliveryTest::Spool(int index) const
 
 void DeliveryTest::PrepareConcurrentBoard(int networks, int users) {
   MakeBoard(networks, users);
-  PutU16(board->status.data() + kStatusMailCount, 1000);
-  PutU16(board->status.data() + kStatusFeedbackCount, 50);
+  Put(board->status.data(), kStatusMailCount, 1000);
+  Put(board->status.data(), kStatusFeedbackCount, 50);
   board->WriteStatus();
 }
 

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "common/testing/installation.h"
-#include "mailsort/delivery/header_record.h"
+#include "common/header_record.h"
+#include "common/record_fields.h"
 
 class DeliveryTest : public ::testing::Test {
  protected:
@@ -37,7 +38,7 @@ class DeliveryTest : public ::testing::Test {
   std::string StoredText(const TextLocator& locator, const std::string& area = "EMAIL") const;
   std::vector<uint8_t> UserRecord(uint16_t user) const;
   void SetUserByte(uint16_t user, size_t offset, uint8_t value) const;
-  uint16_t StatusFieldOnDisk(size_t offset) const;
+  uint16_t StatusFieldOnDisk(U16Field field) const;
   // Messages of this run's spool packet in network index's directory.
   std::vector<testing_support::PacketMessage> Spool(int index = 0) const;
 

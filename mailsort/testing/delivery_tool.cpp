@@ -13,13 +13,15 @@
 
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/net_message.h"
 #include "common/testing/installation.h"
 #include "mailsort/core/mailsort_startup.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/delivery/email_delivery.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/notice_file.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/user_directory.h"
 
 namespace {
 
@@ -28,14 +30,14 @@ using Message = testing_support::PacketMessage;
 // Returns false when the run must end (NAMES.LST missing).
 bool Deliver(Message* m) {
   switch (m->header.main_type) {
-    case 2:
+    case kMainEmail:
       DeliverMail(m->header.to_user, m->header, &m->body);
       return true;
-    case 7:
+    case kMainEmailByName:
       if (!LoadNameIndex()) return false;
       DeliverMailByName(m->header, &m->body);
       return true;
-    case 15:
+    case kMainShortMessage:
       WriteNotice(m->header.to_user, 0, m->body.substr(0, 80));
       return true;
     default:

@@ -10,8 +10,8 @@
 #include "common/platform_process.h"
 #include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/user_directory.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
 
 using namespace std::string_literals;

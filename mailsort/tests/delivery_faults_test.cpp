@@ -25,7 +25,7 @@
 #include "common/testing/recording_door.h"
 #include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 #include "mailsort/mailsort_run.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "common/platform_process.h"
 #include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
 
 namespace mailsort_e2e {

@@ -8,11 +8,11 @@
 #include "common/byte_order.h"
 #include "common/file_names.h"
 #include "common/platform_files.h"
-#include "mailsort/delivery/block_file.h"
+#include "mailsort/records/block_file.h"
 #include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/user_directory.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
 
 using namespace std::string_literals;

@@ -5,7 +5,7 @@
 
 #include "common/byte_order.h"
 #include "mailsort/testing/delivery_fixture.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
 
 namespace mailsort_e2e {

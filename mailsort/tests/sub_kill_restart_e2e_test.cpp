@@ -19,9 +19,10 @@
 #include "common/install_config.h"
 #include "common/platform_clock.h"
 #include "common/platform_process.h"
-#include "mailsort/delivery/block_file.h"
+#include "common/sub_board_layout.h"
+#include "mailsort/records/block_file.h"
 #include "mailsort/testing/delivery_fixture.h"
-#include "mailsort/delivery/header_record.h"
+#include "common/header_record.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
 
 namespace mailsort_e2e {

@@ -8,6 +8,7 @@
 #include "common/install_config.h"
 #include "common/log_console.h"
 #include "common/platform_files.h"
+#include "common/sub_board_layout.h"
 #include "common/testing/tree_snapshot.h"
 #include "mailsort/core/sub_tables.h"
 #include "mailsort/testing/delivery_fixture.h"

@@ -1,24 +1,16 @@
 #include "mailsort/updates/linktool.h"
 
-#include "common/byte_order.h"
 #include "common/file_names.h"
 #include "common/run_values.h"
-#include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/not_now.h"
+#include "mailsort/records/status_record.h"
 #include "mailsort/updates/received_writes.h"
-
-namespace {
-
-constexpr uint16_t kAccepted = 0x8000;
-constexpr uint16_t kDropUndecodedUpdates = 0x0001;
-
-}  // namespace
 
 std::string LinktoolFileName(uint16_t flags, const NetMessageHeader& h) {
   const uint16_t m = h.minor_type;
   const bool update = m % 2 == 0;
-  if ((flags & kAccepted) == 0) return "";
-  if (h.method == 0 && update && (flags & kDropUndecodedUpdates) != 0) return "";
+  if ((flags & kLinktoolAccepted) == 0) return "";
+  if (h.method == 0 && update && (flags & kLinktoolDropUndecodedUpdates) != 0) return "";
   if (m >= 4) return LinkToolDataName("");
   if (h.method != 1 && update) return "";
   if ((m & 2) != 0) return (m & 1) != 0 ? ConnectionListRequestName("") : ConnectionListUpdateName("");
@@ -26,7 +18,7 @@ std::string LinktoolFileName(uint16_t flags, const NetMessageHeader& h) {
 }
 
 DispatchResult ReceiveLinktool(const NetMessageHeader& header, const std::string& body) {
-  const uint16_t flags = GetU16(CurrentMailsort().status.data() + kStatusLinktoolFlags);
+  const uint16_t flags = StatusU16(kStatusLinktoolFlags);
   const std::string name = LinktoolFileName(flags, header);
   if (name.empty()) return DispatchResult::kDone;
   std::string content;

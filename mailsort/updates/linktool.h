@@ -1,7 +1,7 @@
 // LINKTOOL messages (main type 8): requests and updates for the network
 // editor tool, kept in files it reads.
 //
-// The acceptance flags (u16 at offset 98 of the status record): bit 15
+// The acceptance flags (kStatusLinktoolFlags of the status record): bit 15
 // accepts LINKTOOL messages at all; bit 0 drops updates (even minor types)
 // that came without a decoding method. Minor types 0 to 3 go to
 // BBSLIST/CONNECT (bit 1) .UPD/.REQ (bit 0), the rest to LINKTOOL.DAT with
@@ -15,8 +15,6 @@
 
 #include "common/net_message.h"
 #include "mailsort/core/dispatch_result.h"
-
-inline constexpr size_t kStatusLinktoolFlags = 98;
 
 // The file (without directory) a LINKTOOL message is stored in, or "" when
 // the message is dropped, for the flags and the message as received.

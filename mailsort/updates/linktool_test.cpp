@@ -43,7 +43,7 @@ TEST(LinktoolFileNameTest, AcceptanceFlagsMethodAndMinorType) {
 class LinktoolTest : public UpdatesTest {
  protected:
   void SetFlags(uint16_t flags) {
-    PutU16(CurrentMailsort().status.data() + kStatusLinktoolFlags, flags);
+    Put(CurrentMailsort().status.data(), kStatusLinktoolFlags, flags);
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include "common/file_names.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/outbound.h"
 #include "common/platform_clock.h"
 #include "common/file_routines.h"
@@ -13,19 +14,18 @@
 
 namespace {
 
-constexpr uint16_t kSystemListPart = 11;
 constexpr uint16_t kLettered = 0x100;  // parts 0x101..0x1FF: A<xx> names
 constexpr uint16_t kDeltas = 0x200;    // system list deltas from here
 
 FileStamp g_saved_list_time;
 
 const char* ListName(uint16_t main_type) {
-  return main_type == kSystemListPart ? "BBSLIST" : "CONNECT";
+  return main_type == kMainSystemListPart ? "BBSLIST" : "CONNECT";
 }
 
 // The whole list file of the part's list.
 std::string WholeListPath(uint16_t main_type, const std::string& directory) {
-  return main_type == kSystemListPart ? SystemListName(directory)
+  return main_type == kMainSystemListPart ? SystemListName(directory)
                                       : ConnectionListName(directory);
 }
 
@@ -35,7 +35,7 @@ std::string WholeListPath(uint16_t main_type, const std::string& directory) {
 bool MethodFits(const NetMessageHeader& h) {
   if (h.method == 1) return true;
   const uint16_t low = h.minor_type & 0xFF;
-  const uint16_t limit = h.main_type == kSystemListPart ? 0x300 : 0x200;
+  const uint16_t limit = h.main_type == kMainSystemListPart ? 0x300 : 0x200;
   return low != 0 && h.minor_type < limit && h.method == 0x100 + low;
 }
 
@@ -45,7 +45,7 @@ FileStamp SavedListTime() { return g_saved_list_time; }
 void ResetSavedListTime() { g_saved_list_time = FileStamp{}; }
 
 std::string ListPartFileName(uint16_t main_type, uint16_t m) {
-  const bool system_list = main_type == kSystemListPart;
+  const bool system_list = main_type == kMainSystemListPart;
   if (m > kLettered && m < kDeltas) {
     const int part = m - kLettered;
     return system_list ? SystemListHexPartName("", part) : ConnectionListHexPartName("", part);
@@ -89,7 +89,7 @@ DispatchResult ReceiveListPart(const NetMessageHeader& header, const std::string
     return DispatchResult::kRefused;
   }
   const uint16_t m = header.minor_type;
-  const bool system_list = header.main_type == kSystemListPart;
+  const bool system_list = header.main_type == kMainSystemListPart;
   const std::string& dir = CurrentRun().network_directory;
   const std::string path = dir + ListPartFileName(header.main_type, m);
   const bool delta = system_list && m >= kDeltas;

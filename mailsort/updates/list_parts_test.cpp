@@ -2,7 +2,7 @@
 
 #include "common/file_names.h"
 #include "common/log_console.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 #include "mailsort/updates/update_stamps.h"
 #include "mailsort/updates/updates_test_support.h"
 

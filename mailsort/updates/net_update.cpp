@@ -2,6 +2,7 @@
 
 #include "common/file_names.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "common/run_values.h"
 #include "mailsort/core/not_now.h"
 #include "mailsort/core/refusal_log.h"
@@ -21,7 +22,7 @@ struct Update {
   const char* notice;  // nullptr: none
 };
 
-// Minors 3 to 8, in order.
+// Minors kMinorSubList to kMinorNetworksList, in order.
 constexpr Update kPlainUpdates[] = {
     {SubListName, Mode::kReplace, "+Got SUBS.LST\r\n", "New SUBS.LST file received"},
     {NetworkNewsName, Mode::kReplace, "+Got VARNNEWS.NET\r\n", "New VARNNEWS.NET file received"},
@@ -31,11 +32,11 @@ constexpr Update kPlainUpdates[] = {
     {NetworksListName, Mode::kReplace, "+Got NETWORKS.LST\r\n", nullptr},
 };
 
-// Minors 1 and 2: a whole list, taken only when it is not older than the
-// stored one.
+// Minors kMinorSystemList and kMinorConnectionList: a whole list, taken only
+// when it is not older than the stored one.
 DispatchResult ReceiveWholeList(const NetMessageHeader& header, const std::string& body,
                                 std::string (*file)(const std::string& directory),
-                                size_t stamp_offset) {
+                                U32Field stamp_field) {
   const std::string path = file(CurrentRun().network_directory);
   if (IsOutdated(path, body)) {
     ErrorLine(header, kOutdated);
@@ -44,7 +45,7 @@ DispatchResult ReceiveWholeList(const NetMessageHeader& header, const std::strin
   const WriteOutcome outcome = ReplaceFileContent(path, body);
   if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
   int32_t stamp = 0;
-  if (BodyStamp(body, &stamp)) StoreUpdateStamp(stamp_offset, stamp);
+  if (BodyStamp(body, &stamp)) StoreUpdateStamp(stamp_field, stamp);
   LogLine("+Got " + file("") + "\r\n");
   return DispatchResult::kDone;
 }
@@ -53,17 +54,19 @@ DispatchResult ReceiveWholeList(const NetMessageHeader& header, const std::strin
 
 DispatchResult ReceiveNetUpdate(const NetMessageHeader& header, const std::string& body) {
   switch (header.minor_type) {
-    case 1:
+    case kMinorSystemList:
       return ReceiveWholeList(header, body, SystemListName, kStatusSystemListStamp);
-    case 2:
+    case kMinorConnectionList:
       return ReceiveWholeList(header, body, ConnectionListName, kStatusConnectListStamp);
-    case 9:
+    case kMinorNamedFile:
       return ReceiveFile(header, body);
     default:
       break;
   }
-  if (header.minor_type < 3 || header.minor_type > 8) return DispatchResult::kDone;
-  const Update& update = kPlainUpdates[header.minor_type - 3];
+  if (header.minor_type < kMinorSubList || header.minor_type > kMinorNetworksList) {
+    return DispatchResult::kDone;
+  }
+  const Update& update = kPlainUpdates[header.minor_type - kMinorSubList];
   const std::string path = update.file(CurrentRun().network_directory);
   const WriteOutcome outcome = update.mode == Mode::kReplace ? ReplaceFileContent(path, body)
                                                              : AppendToFile(path, body);

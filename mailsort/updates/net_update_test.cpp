@@ -1,7 +1,7 @@
 #include "mailsort/updates/net_update.h"
 
 #include "common/testing/file_size_limit.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 #include "mailsort/updates/update_stamps.h"
 #include "mailsort/updates/updates_test_support.h"
 
@@ -65,14 +65,14 @@ TEST_F(NetUpdateTest, WholeListsNeedACurrentStamp) {
     MakeBoard(1, 5);
     if (c.stored != nullptr) WriteNet(c.file, c.stored);
     const DispatchResult result = ReceiveNetUpdate(Header(1, c.minor, 1), c.body);
-    const size_t offset = c.minor == 1 ? kStatusSystemListStamp : kStatusConnectListStamp;
+    const U32Field field = c.minor == 1 ? kStatusSystemListStamp : kStatusConnectListStamp;
     if (c.taken) {
       EXPECT_EQ(result, DispatchResult::kDone);
       EXPECT_EQ(ReadNet(c.file), c.body);
       EXPECT_EQ(LogLines(), std::vector<std::string>{std::string("+Got ") + c.file});
       int32_t stamp = 0;
       ASSERT_TRUE(BodyStamp(c.body, &stamp));
-      EXPECT_EQ(StatusU32(offset), static_cast<uint32_t>(stamp));
+      EXPECT_EQ(StatusU32(field), static_cast<uint32_t>(stamp));
     } else {
       EXPECT_EQ(result, DispatchResult::kRefused);
       EXPECT_EQ(NetExists(c.file), c.stored != nullptr);
@@ -82,7 +82,7 @@ TEST_F(NetUpdateTest, WholeListsNeedACurrentStamp) {
       EXPECT_EQ(LogLines(), std::vector<std::string>{
                                 "6 Outdated net update type 1/" + std::to_string(c.minor) +
                                 " from #8 @30"});
-      EXPECT_EQ(StatusU32(offset), 0u);
+      EXPECT_EQ(StatusU32(field), 0u);
     }
     EXPECT_TRUE(Notices().empty());
   }

@@ -2,7 +2,7 @@
 
 #include "common/run_values.h"
 #include "mailsort/core/not_now.h"
-#include "mailsort/delivery/email_delivery.h"
+#include "mailsort/records/notice_file.h"
 
 std::string NoticeText(const std::string& text) {
   const RunValues& run = CurrentRun();

@@ -1,9 +1,7 @@
 #include "mailsort/updates/update_stamps.h"
 
-#include "common/byte_order.h"
 #include "common/file_routines.h"
-#include "mailsort/core/mailsort_state.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 
 namespace {
 
@@ -34,8 +32,8 @@ bool IsOutdated(const std::string& path, const std::string& body) {
   return stamp < static_cast<int32_t>(ReadFileStamp(path));
 }
 
-void StoreUpdateStamp(size_t offset, int32_t stamp) {
+void StoreUpdateStamp(U32Field field, int32_t stamp) {
   LockStatus();
-  PutU32(CurrentMailsort().status.data() + offset, static_cast<uint32_t>(stamp));
+  SetStatusU32(field, static_cast<uint32_t>(stamp));
   UnlockStatus();
 }

@@ -9,9 +9,7 @@
 #include <cstdint>
 #include <string>
 
-// Offsets of the last stamps received in the status record (u32 each).
-inline constexpr size_t kStatusConnectListStamp = 108;
-inline constexpr size_t kStatusSystemListStamp = 112;
+#include "common/status_layout.h"
 
 // The stamp at the start of the file (its first 40 bytes), or 0 when the
 // file cannot be read or does not begin with "~".
@@ -24,8 +22,9 @@ bool IsOutdated(const std::string& path, const std::string& body);
 // True when body begins with "~"; *stamp then receives the number after it.
 bool BodyStamp(const std::string& body, int32_t* stamp);
 
-// Stores stamp at offset of the status record under LockStatus, so that with
-// several instances it reaches STATUS.DAT at once.
-void StoreUpdateStamp(size_t offset, int32_t stamp);
+// Stores stamp in a stamp field of the status record (kStatusSystemListStamp
+// or kStatusConnectListStamp) under LockStatus, so that with several
+// instances it reaches STATUS.DAT at once.
+void StoreUpdateStamp(U32Field field, int32_t stamp);
 
 #endif  // NETMAIL_MAILSORT_UPDATES_UPDATE_STAMPS_H_

@@ -2,7 +2,7 @@
 
 #include "common/byte_order.h"
 #include "mailsort/core/mailsort_state.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 #include "mailsort/updates/updates_test_support.h"
 
 namespace {

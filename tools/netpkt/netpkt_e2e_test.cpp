@@ -9,7 +9,7 @@
 #include "common/platform_files.h"
 #include "common/platform_process.h"
 #include "mailsort/testing/delivery_fixture.h"
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/text_store.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
 
 namespace {

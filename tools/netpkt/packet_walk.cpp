@@ -4,31 +4,32 @@
 
 #include "common/byte_order.h"
 #include "common/log_console.h"
+#include "common/message_types.h"
 #include "mailsort/packet_recovery.h"
 
 namespace {
 
 const char* MainTypeName(uint16_t main_type) {
   switch (main_type) {
-    case 1: return "network update";
-    case 2: return "e-mail by number";
-    case 3: return "post by sub number";
-    case 5: return "post by sub number";
-    case 6: return "external type";
-    case 7: return "e-mail by name";
-    case 8: return "LINKTOOL message";
-    case 9: return "sub list";
-    case 11: return "system list part";
-    case 12: return "connection list part";
-    case 14: return "mail to group sysops";
-    case 15: return "short message";
-    case 16: return "sub add request";
-    case 17: return "sub drop request";
-    case 18: return "sub add response";
-    case 19: return "sub drop response";
-    case 20: return "subs information";
-    case 26: return "post by sub type";
-    case 27: return "new external type";
+    case kMainNetUpdate: return "network update";
+    case kMainEmail: return "e-mail by number";
+    case kMainPostToSubscribers: return "post by sub number";
+    case kMainPostToHost: return "post by sub number";
+    case kMainExternal: return "external type";
+    case kMainEmailByName: return "e-mail by name";
+    case kMainLinktool: return "LINKTOOL message";
+    case kMainSubList: return "sub list";
+    case kMainSystemListPart: return "system list part";
+    case kMainConnectionListPart: return "connection list part";
+    case kMainGroupSysopMail: return "mail to group sysops";
+    case kMainShortMessage: return "short message";
+    case kMainSubAddRequest: return "sub add request";
+    case kMainSubDropRequest: return "sub drop request";
+    case kMainSubAddResponse: return "sub add response";
+    case kMainSubDropResponse: return "sub drop response";
+    case kMainSubsInfo: return "subs information";
+    case kMainPostByTypeText: return "post by sub type";
+    case kMainNewExternal: return "new external type";
     case kProcessedType: return "processed or filler";
     default: return "unknown type";
   }
@@ -46,10 +47,16 @@ Verdict Refuse(int code, std::string reason) { return {Verdict::kRefuse, code, s
 
 std::string TypeName(const NetMessageHeader& h) {
   std::string name = MainTypeName(h.main_type);
-  if (h.main_type == 1 && h.minor_type <= 9) name += std::string(": ") + kUpdateFiles[h.minor_type];
-  if (h.main_type == 9) name += h.minor_type >= 1 && h.minor_type <= 998 ? ": SUBS.n" : ": SUBS.LST";
-  if (h.main_type == 20) {
-    name += h.minor_type == 0 ? ": request" : h.minor_type == 1 ? ": response" : ": other";
+  if (h.main_type == kMainNetUpdate && h.minor_type <= kMinorNamedFile) {
+    name += std::string(": ") + kUpdateFiles[h.minor_type];
+  }
+  if (h.main_type == kMainSubList) {
+    name += h.minor_type >= 1 && h.minor_type <= 998 ? ": SUBS.n" : ": SUBS.LST";
+  }
+  if (h.main_type == kMainSubsInfo) {
+    name += h.minor_type == kMinorSubsInfoRequest    ? ": request"
+            : h.minor_type == kMinorSubsInfoResponse ? ": response"
+                                                     : ": other";
   }
   return name;
 }
@@ -58,23 +65,28 @@ Verdict Judge(const NetMessageHeader& h) {
   if (h.main_type == kProcessedType) return {Verdict::kSkip, 0, "processed or filler"};
   Verdict v;
   switch (h.main_type) {
-    case 1:
+    case kMainNetUpdate:
       if (h.method != 1) return Refuse(3, "network updates need method 1");
-      v = h.minor_type <= 9 ? Take() : Refuse(4, "unknown network update");
+      v = h.minor_type <= kMinorNamedFile ? Take() : Refuse(4, "unknown network update");
       break;
-    case 14:
+    case kMainGroupSysopMail:
       if (h.method < 257 || h.method > 511) return Refuse(3, "needs method 257 to 511");
-      v = h.minor_type == 0 ? Take() : Refuse(4, "minor type must be 0");
+      v = h.minor_type == kMinorGroupSysopMail ? Take() : Refuse(4, "minor type must be 0");
       break;
-    case 20:
-      if (h.minor_type > 1) return {Verdict::kSkip, 0, "minor type above 1 is ignored"};
+    case kMainSubsInfo:
+      if (h.minor_type > kMinorSubsInfoResponse) {
+        return {Verdict::kSkip, 0, "minor type above 1 is ignored"};
+      }
       v = Take();
       break;
-    case 8:
+    case kMainLinktool:
       v = Take("refused with code 5 while LINKTOOL messages are off");
       break;
-    case 2: case 3: case 5: case 6: case 7: case 9: case 11: case 12: case 15:
-    case 16: case 17: case 18: case 19: case 26: case 27:
+    case kMainEmail: case kMainPostToSubscribers: case kMainPostToHost: case kMainExternal:
+    case kMainEmailByName: case kMainSubList: case kMainSystemListPart:
+    case kMainConnectionListPart: case kMainShortMessage: case kMainSubAddRequest:
+    case kMainSubDropRequest: case kMainSubAddResponse: case kMainSubDropResponse:
+    case kMainPostByTypeText: case kMainNewExternal:
       v = Take();
       break;
     default:

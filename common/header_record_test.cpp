@@ -1,4 +1,4 @@
-#include "mailsort/delivery/header_record.h"
+#include "common/header_record.h"
 
 #include <gtest/gtest.h>
 

@@ -16,15 +16,15 @@
 // Called by the e-mail and notice handlers, by the dispatcher (LoadNameIndex
 // before a message addressed by name) and by the frame (ReleaseNameIndex
 // before a decoder program runs).
-#ifndef NETMAIL_MAILSORT_DELIVERY_USER_DIRECTORY_H_
-#define NETMAIL_MAILSORT_DELIVERY_USER_DIRECTORY_H_
+#ifndef NETMAIL_MAILSORT_RECORDS_USER_DIRECTORY_H_
+#define NETMAIL_MAILSORT_RECORDS_USER_DIRECTORY_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-inline constexpr size_t kNameEntrySize = 33;
-inline constexpr uint16_t kNoticeWaitingFlag = 0x20;
+#include "common/user_record_layout.h"
+
 
 // How ReadUser ended. kMissing: USER.LST does not exist or is not longer
 // than n * record length: there is no such user. kUnreadable: the file is
@@ -32,6 +32,9 @@ inline constexpr uint16_t kNoticeWaitingFlag = 0x20;
 // permission, a directory in its place, an I/O error): the caller leaves the
 // message for the next run rather than take the user for unknown.
 enum class UserRead { kRead, kMissing, kUnreadable };
+
+// The path of USER.LST, for the lines that name it.
+const std::string& UsersPath();
 
 // Reads record n into CurrentMailsort().user_buffer; nothing is read unless
 // it returns kRead. A record cut short by the end of the file reads as zeros
@@ -79,4 +82,4 @@ uint16_t FindUserByName(const std::string& name);
 // its end.
 int CompareUserNames(const std::string& a, const std::string& b);
 
-#endif  // NETMAIL_MAILSORT_DELIVERY_USER_DIRECTORY_H_
+#endif  // NETMAIL_MAILSORT_RECORDS_USER_DIRECTORY_H_

@@ -1,16 +1,17 @@
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/text_store.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
 #include "common/platform_positioned_io.h"
 #include "common/run_values.h"
-#include "mailsort/delivery/block_file.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/block_file.h"
+#include "mailsort/records/status_record.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ bool StoreInBlockFile(const uint8_t* text, uint32_t length, TextLocator* locator
                       const std::string& area) {
   locator->text_ref = 0;
   if (length == 0) return true;
-  const uint32_t needed = static_cast<uint32_t>((static_cast<uint64_t>(length) + 511) / 512);
+  const uint32_t needed = BlocksForLength(length);
   if (needed >= kBlocksPerSection) return false;
   BlockFile file;
   if (!OpenBlockFile(area, &file)) return false;
@@ -88,7 +89,7 @@ bool StoreInBlockFile(const uint8_t* text, uint32_t length, TextLocator* locator
     // up to the last of them is in use now.
     file.first_free = blocks.back() + 1u;
     if (SaveSection(&file)) {
-      locator->text_ref = k * kBlocksPerSection + blocks[0];
+      locator->text_ref = TextRef(k, blocks[0]);
       stored = true;
     }
     break;
@@ -140,20 +141,20 @@ bool StoreInOwnFile(const uint8_t* text, uint32_t length, TextLocator* locator,
 }  // namespace
 
 std::string OwnFilePath(uint8_t storage_type, uint32_t serial, const std::string& area) {
-  std::string path = CurrentRun().text_directory;
-  if (storage_type == 1) path += area + "\\";
-  return path + Format("%x", serial);
+  std::string directory = CurrentRun().text_directory;
+  if (storage_type == kStoreOwnFileInArea) directory += area + "\\";
+  return OwnTextFileName(directory, serial);
 }
 
 bool StoreText(const uint8_t* text, uint32_t length, TextLocator* locator,
                const std::string& area) {
   switch (locator->storage_type) {
-    case 0:
-    case 1:
+    case kStoreOwnFile:
+    case kStoreOwnFileInArea:
       return StoreInOwnFile(text, length, locator, area);
-    case 2:
+    case kStoreBlockFile:
       return StoreInBlockFile(text, length, locator, area);
-    case 255:
+    case kStoreFullPath:
       return StoreInFile(area, text, length);
     default:
       ConsoleWrite(Format("Illegal storage type of %u on save!", locator->storage_type));
@@ -162,13 +163,13 @@ bool StoreText(const uint8_t* text, uint32_t length, TextLocator* locator,
 }
 
 void DeleteText(const TextLocator& locator, const std::string& area) {
-  if (locator.storage_type == 0 || locator.storage_type == 1) {
+  if (locator.storage_type == kStoreOwnFile || locator.storage_type == kStoreOwnFileInArea) {
     PlatformDelete(OwnFilePath(locator.storage_type, locator.text_ref, area));
     return;
   }
-  if (locator.storage_type != 2) return;
-  const uint32_t section = locator.text_ref / kBlocksPerSection;
-  uint32_t block = locator.text_ref % kBlocksPerSection;
+  if (locator.storage_type != kStoreBlockFile) return;
+  const uint32_t section = TextRefSection(locator.text_ref);
+  uint32_t block = TextRefBlock(locator.text_ref);
   if (block == 0 || section >= kSectionCount) return;
   BlockFile file;
   if (!OpenBlockFile(area, &file)) return;
@@ -187,15 +188,15 @@ void DeleteText(const TextLocator& locator, const std::string& area) {
 }
 
 std::string ReadStoredText(const TextLocator& locator, const std::string& area) {
-  if (locator.storage_type != 2) return "";
+  if (locator.storage_type != kStoreBlockFile) return "";
   const int handle = ReadOnlyOpen(BlockFilePath(area));
   if (handle < 1) return "";
-  const uint32_t section = locator.text_ref / kBlocksPerSection;
-  uint32_t block = locator.text_ref % kBlocksPerSection;
+  const uint32_t section = TextRefSection(locator.text_ref);
+  uint32_t block = TextRefBlock(locator.text_ref);
   std::vector<uint8_t> table(kTableSize);
   std::string text;
   const bool have_table =
-      PlatformReadAt(handle, static_cast<int64_t>(section) * kSectionSize, table.data(),
+      PlatformReadAt(handle, SectionOffset(section), table.data(),
                      kTableSize) == kTableSize;
   // A chain never holds more blocks than a section has; the bound keeps a
   // damaged table from looping.
@@ -210,7 +211,7 @@ std::string ReadStoredText(const TextLocator& locator, const std::string& area) 
       text.resize(end + 1);
       break;
     }
-    block = GetU16(table.data() + 2 * block);
+    block = TableEntry(table.data(), block);
   }
   CloseFile(handle);
   return text;

@@ -1,12 +1,11 @@
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 
-#include "common/byte_order.h"
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/platform_positioned_io.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
-#include "mailsort/delivery/sub_cache_state.h"
+#include "mailsort/records/sub_cache_state.h"
 
 namespace {
 
@@ -21,10 +20,10 @@ std::string StatusPath() { return StatusRecordName(CurrentRun().data_directory);
 // counter marks the sub index cache state.
 void ReadRecord(int handle) {
   const uint32_t serial = StatusU32(kStatusMessageSerial);
-  const uint8_t counter = CurrentMailsort().status[kStatusChangeCounter];
+  const uint8_t counter = StatusU8(kStatusChangeCounter);
   // A short file leaves the bytes beyond its end as they were in memory.
   PlatformReadAt(handle, 0, CurrentMailsort().status.data(), kStatusRecordSize);
-  if (StatusU32(kStatusMessageSerial) != serial || CurrentMailsort().status[kStatusChangeCounter] != counter) {
+  if (StatusU32(kStatusMessageSerial) != serial || StatusU8(kStatusChangeCounter) != counter) {
     SubIndexCacheState() = SubCacheState::kStatusChanged;
   }
 }
@@ -83,22 +82,30 @@ bool SaveStatus() {
   return written == static_cast<int64_t>(kStatusRecordSize);
 }
 
-uint16_t StatusU16(size_t offset) { return GetU16(CurrentMailsort().status.data() + offset); }
+uint8_t StatusU8(U8Field field) { return Get(CurrentMailsort().status.data(), field); }
 
-uint32_t StatusU32(size_t offset) { return GetU32(CurrentMailsort().status.data() + offset); }
+uint16_t StatusU16(U16Field field) { return Get(CurrentMailsort().status.data(), field); }
 
-bool CountInStatus(size_t offset, int delta) {
+uint32_t StatusU32(U32Field field) { return Get(CurrentMailsort().status.data(), field); }
+
+void SetStatusU16(U16Field field, uint16_t value) {
+  Put(CurrentMailsort().status.data(), field, value);
+}
+
+void SetStatusU32(U32Field field, uint32_t value) {
+  Put(CurrentMailsort().status.data(), field, value);
+}
+
+bool CountInStatus(U16Field counter, int delta) {
   LockStatus();
-  uint8_t* field = CurrentMailsort().status.data() + offset;
-  PutU16(field, static_cast<uint16_t>(GetU16(field) + delta));
+  SetStatusU16(counter, static_cast<uint16_t>(StatusU16(counter) + delta));
   return UnlockStatus();
 }
 
 uint32_t TakeMessageSerial() {
   LockStatus();
-  uint8_t* field = CurrentMailsort().status.data() + kStatusMessageSerial;
-  const uint32_t serial = GetU32(field);
-  PutU32(field, serial + 1);
+  const uint32_t serial = StatusU32(kStatusMessageSerial);
+  SetStatusU32(kStatusMessageSerial, serial + 1);
   UnlockStatus();
   return serial;
 }

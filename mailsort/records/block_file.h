@@ -1,15 +1,6 @@
 // Block files of the message text store: message-text directory + area name
-// + ".DAT" (the e-mail area's is text/EMAIL.DAT).
-//
-// The file is a row of sections of 1,052,672 bytes:
-//   0                 4096 bytes  allocation table, 2048 u16 entries; entry i
-//                                 describes block i of the section
-//   4096 + i * 512    512 bytes   block i, i = 0..2047
-// Entry 0: block free. Otherwise the block is in use and the entry is the
-// next block of the same text in the same section, 0xFFFF for the last.
-// Entry and block 0 are never used; a text never spans sections; sections
-// 0..1023 are used. A new file is 80,896 bytes: section 0's zeroed table and
-// room for 150 blocks.
+// + ".DAT" (the e-mail area's is text/EMAIL.DAT), laid out as
+// common/block_file_layout.h describes.
 //
 // A BlockFile is one deny-all open for the whole of one store or delete, so
 // that two instances never allocate from the same table at once.
@@ -27,24 +18,17 @@
 // are coarser than the writes, a section another program freed blocks in
 // may go unnoticed until the file changes again: its free blocks are then
 // passed over, not taken twice.)
-#ifndef NETMAIL_MAILSORT_DELIVERY_BLOCK_FILE_H_
-#define NETMAIL_MAILSORT_DELIVERY_BLOCK_FILE_H_
+#ifndef NETMAIL_MAILSORT_RECORDS_BLOCK_FILE_H_
+#define NETMAIL_MAILSORT_RECORDS_BLOCK_FILE_H_
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/block_file_layout.h"
 #include "common/file_routines.h"
 #include "common/platform_files.h"
-
-inline constexpr uint32_t kSectionSize = 1052672;
-inline constexpr uint32_t kTableSize = 4096;
-inline constexpr uint32_t kBlockSize = 512;
-inline constexpr uint32_t kBlocksPerSection = 2048;
-inline constexpr uint32_t kSectionCount = 1024;
-inline constexpr uint32_t kNewBlockFileSize = 80896;
-inline constexpr uint16_t kLastBlock = 0xFFFF;
 
 // What is known of one block file between two opens (see above), with its
 // handle, which stays open through the run and is locked for each open.
@@ -134,9 +118,4 @@ inline void SetEntry(BlockFile* file, uint32_t i, uint16_t value) {
 // they were written whole (the knowledge of the file is dropped then).
 bool SaveSection(BlockFile* file);
 
-// Byte offset of block i of section k.
-inline int64_t BlockOffset(uint32_t k, uint32_t i) {
-  return static_cast<int64_t>(k) * kSectionSize + kTableSize + static_cast<int64_t>(i) * kBlockSize;
-}
-
-#endif  // NETMAIL_MAILSORT_DELIVERY_BLOCK_FILE_H_
+#endif  // NETMAIL_MAILSORT_RECORDS_BLOCK_FILE_H_

@@ -1,4 +1,4 @@
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 
 #include "common/byte_order.h"
 #include "common/file_routines.h"
@@ -6,7 +6,7 @@
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/testing/delivery_fixture.h"
-#include "mailsort/delivery/sub_cache_state.h"
+#include "mailsort/records/sub_cache_state.h"
 
 namespace {
 
@@ -34,14 +34,14 @@ TEST_F(StatusRecordTest, SingleInstanceCountsInMemoryUntilSaved) {
 
 TEST_F(StatusRecordTest, MultiInstanceRereadsAndWritesAroundEveryChange) {
   CurrentMailsort().multi_instance = true;
-  PutOnDisk(*board, kStatusMailCount, 100, 2);
-  PutOnDisk(*board, kStatusMessageSerial, 5000, 4);
+  PutOnDisk(*board, kStatusMailCount.offset, 100, 2);
+  PutOnDisk(*board, kStatusMessageSerial.offset, 5000, 4);
   CountInStatus(kStatusMailCount);
   EXPECT_EQ(StatusFieldOnDisk(kStatusMailCount), 101);
   EXPECT_EQ(TakeMessageSerial(), 5000u);
   EXPECT_EQ(StatusU32(kStatusMessageSerial), 5001u);
   const std::string disk = ReadData("STATUS.DAT");
-  EXPECT_EQ(GetU32(reinterpret_cast<const uint8_t*>(disk.data()) + kStatusMessageSerial), 5001u);
+  EXPECT_EQ(Get(reinterpret_cast<const uint8_t*>(disk.data()), kStatusMessageSerial), 5001u);
   // The lock is released: another program can open the file.
   const int handle = ShareOpen(Data("STATUS.DAT"));
   EXPECT_GE(handle, 1);
@@ -55,10 +55,10 @@ TEST_F(StatusRecordTest, RefreshMarksTheSubCacheOnlyForSerialOrChangeCounter) {
     int width;
     bool stale;
   } cases[] = {
-      {kStatusMessageSerial, 4, true},
-      {kStatusChangeCounter, 1, true},
-      {kStatusMailCount, 2, false},
-      {66, 1, false},
+      {kStatusMessageSerial.offset, 4, true},
+      {kStatusChangeCounter.offset, 1, true},
+      {kStatusMailCount.offset, 2, false},
+      {kStatusNetworkChangeCounter.offset, 1, false},
   };
   uint32_t value = 1;
   for (const Case& c : cases) {
@@ -70,7 +70,7 @@ TEST_F(StatusRecordTest, RefreshMarksTheSubCacheOnlyForSerialOrChangeCounter) {
 }
 
 TEST_F(StatusRecordTest, PeekIsNothingInSingleInstanceMode) {
-  PutOnDisk(*board, kStatusMailCount, 7, 2);
+  PutOnDisk(*board, kStatusMailCount.offset, 7, 2);
   PeekStatus();
   LockStatus();
   UnlockStatus();
@@ -88,7 +88,7 @@ TEST_F(StatusRecordTest, MissingStatusFileKeepsTheRecordInMemory) {
 }
 
 TEST_F(StatusRecordTest, CountersWrap) {
-  PutU16(CurrentMailsort().status.data() + kStatusPostCount, 0xFFFF);
+  Put(CurrentMailsort().status.data(), kStatusPostCount, 0xFFFF);
   CountInStatus(kStatusPostCount);
   EXPECT_EQ(StatusU16(kStatusPostCount), 0);
 }
@@ -108,12 +108,12 @@ TEST_F(StatusRecordTest, MultiInstanceFollowsAStatusFileReplacedOrDeletedBetween
     testing_support::WriteWholeFile(old_path, testing_support::ReadWholeFile(new_path));
     PutOnDisk(*board, offset, value, width);
   };
-  replace(kStatusMailCount, 500, 2);
+  replace(kStatusMailCount.offset, 500, 2);
   CountInStatus(kStatusMailCount);
   EXPECT_EQ(StatusFieldOnDisk(kStatusMailCount), 501);
   EXPECT_EQ(StatusU16(kStatusMailCount), 501);
 
-  replace(kStatusMessageSerial, 9000, 4);
+  replace(kStatusMessageSerial.offset, 9000, 4);
   SubIndexCacheState() = SubCacheState::kCurrent;
   PeekStatus();
   EXPECT_EQ(StatusU32(kStatusMessageSerial), 9000u);

@@ -1,9 +1,8 @@
-// The index file of a sub: data directory + the sub's area name + ".SUB".
-// 100-byte records; record 0 is a control record whose u16 at offset 85 is
-// post_total (its other bytes are kept as they are; a new file gets zeros),
-// records 1..post_total are the posts' header records (header_record.h, sub
-// layout) in the order of arrival. Post n lies at n * 100; deleting post n
-// renumbers the posts after it, and the file is never shortened.
+// The index file of a sub: data directory + the sub's area name + ".SUB",
+// laid out as common/sub_index_layout.h describes: a control record holding
+// post_total, then the posts' header records in the order of arrival.
+// Deleting post n renumbers the posts after it, and the file is never
+// shortened.
 //
 // One sub is selected at a time. A window of up to 163 header records of it
 // is kept in memory, so that the duplicate scan of the last 163 posts costs
@@ -19,12 +18,12 @@
 // torn; the next exclusive open completes the deletion from the journal. (An
 // index cut off between moves and count by an older run shows its last post
 // twice; the exclusive open drops the repeated last record too.)
-#ifndef NETMAIL_MAILSORT_DELIVERY_SUB_INDEX_H_
-#define NETMAIL_MAILSORT_DELIVERY_SUB_INDEX_H_
+#ifndef NETMAIL_MAILSORT_RECORDS_SUB_INDEX_H_
+#define NETMAIL_MAILSORT_RECORDS_SUB_INDEX_H_
 
 #include <cstdint>
 
-#include "mailsort/delivery/header_record.h"
+#include "common/header_record.h"
 
 inline constexpr uint32_t kHeaderWindow = 163;
 
@@ -66,4 +65,4 @@ int SelectedSub();
 // Forgets the selection and the window (tests).
 void ResetSubIndex();
 
-#endif  // NETMAIL_MAILSORT_DELIVERY_SUB_INDEX_H_
+#endif  // NETMAIL_MAILSORT_RECORDS_SUB_INDEX_H_

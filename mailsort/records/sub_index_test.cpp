@@ -1,4 +1,4 @@
-#include "mailsort/delivery/sub_index.h"
+#include "mailsort/records/sub_index.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/testing/delivery_fixture.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/sub_cache_state.h"
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/sub_cache_state.h"
+#include "mailsort/records/text_store.h"
 
 using testing_support::PathExists;
 using testing_support::WriteWholeFile;
@@ -252,8 +252,8 @@ TEST_F(SubIndexTest, AnotherProgramsAppendIsSeenOnTheNextSelection) {
   PutU16(reinterpret_cast<uint8_t*>(bytes.data()) + 85, 3);
   WriteWholeFile(Data("ONE.SUB"), bytes);
   std::string status = ReadData("STATUS.DAT");
-  PutU32(reinterpret_cast<uint8_t*>(status.data()) + kStatusMessageSerial,
-         StatusU32(kStatusMessageSerial) + 5);
+  Put(reinterpret_cast<uint8_t*>(status.data()), kStatusMessageSerial,
+      StatusU32(kStatusMessageSerial) + 5);
   WriteWholeFile(Data("STATUS.DAT"), status);
   ASSERT_TRUE(SelectSub(1, false));
   EXPECT_EQ(SelectedPostTotal(), 3u);

@@ -1,11 +1,11 @@
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/user_directory.h"
 
 #include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/testing/delivery_fixture.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 
 namespace {
 
@@ -129,10 +129,10 @@ TEST_F(UserDirectoryTest, NameSearchFoldsOnlyAsciiLettersAndStopsAtUserCount) {
   };
   for (const Case& c : cases) EXPECT_EQ(FindUserByName(c.name), c.expected) << c.name;
 
-  PutU16(CurrentMailsort().status.data() + kStatusUserCount, 3);
+  Put(CurrentMailsort().status.data(), kStatusUserCount, 3);
   EXPECT_EQ(FindUserByName("CARL"), 13);
   EXPECT_EQ(FindUserByName("ZED"), 0);
-  PutU16(CurrentMailsort().status.data() + kStatusUserCount, 60);  // more than loaded
+  Put(CurrentMailsort().status.data(), kStatusUserCount, 60);  // more than loaded
   EXPECT_EQ(FindUserByName("\xC9MILE"), 15);
 }
 

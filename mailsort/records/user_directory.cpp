@@ -1,4 +1,4 @@
-#include "mailsort/delivery/user_directory.h"
+#include "mailsort/records/user_directory.h"
 
 #include <algorithm>
 #include <vector>
@@ -10,7 +10,7 @@
 #include "common/platform_positioned_io.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 
 namespace {
 
@@ -22,11 +22,6 @@ std::vector<uint8_t> g_record;
 UserRead g_user_read = UserRead::kRead;
 bool g_names_loaded = false;
 std::vector<uint8_t> g_names;  // whole entries only
-
-const std::string& UsersPath() {
-  static KeptName kept;
-  return NameIn(&kept, CurrentRun().data_directory, UserListName);
-}
 
 // Takes USER.LST (kept open through the run, locked deny-all for each use)
 // unless it is taken. On failure, kMissing when the file does not exist,
@@ -55,10 +50,16 @@ uint8_t FoldLetter(uint8_t c) {
 }
 
 std::string EntryName(size_t index) {
-  return GetFixedText(&g_names[index * kNameEntrySize], 31);
+  return GetFixedText(At(&g_names[index * kNameEntrySize], kNameEntryName),
+                      kNameEntryName.kWidth);
 }
 
 }  // namespace
+
+const std::string& UsersPath() {
+  static KeptName kept;
+  return NameIn(&kept, CurrentRun().data_directory, UserListName);
+}
 
 UserRead ReadUser(uint16_t n) {
   g_user_read = OpenUsers();
@@ -107,7 +108,7 @@ bool UserUnreadable() { return g_user_read == UserRead::kUnreadable; }
 
 bool UserDeleted() {
   const uint8_t* status = FieldAt(CurrentRun().user_status_offset, 1);
-  return status != nullptr && (*status & 1) != 0;
+  return status != nullptr && (*status & kUserDeletedBit) != 0;
 }
 
 void AddWaitingMail(int delta) {
@@ -123,15 +124,7 @@ uint8_t WaitingMail() {
 
 int NoticeFlagsOffset() {
   const RunValues& run = CurrentRun();
-  const int setting = run.notice_flags_setting;
-  // A configured offset inside the record is the configuration's choice even
-  // when the word does not fit: the last byte then takes no flag, rather
-  // than one at 800 that the configuration never named.
-  if (setting > 0 && setting < run.user_record_length) {
-    return setting + 2 <= run.user_record_length ? setting : -1;
-  }
-  if (run.user_record_length == 832) return 800;
-  return -1;
+  return NoticeFlagsOffsetFor(run.user_record_length, run.notice_flags_setting);
 }
 
 bool LoadNameIndex() {
@@ -177,7 +170,7 @@ uint16_t FindUserByName(const std::string& name) {
   while (low < high) {
     const size_t middle = low + (high - low) / 2;
     const int order = CompareUserNames(name, EntryName(middle));
-    if (order == 0) return GetU16(&g_names[middle * kNameEntrySize + 31]);
+    if (order == 0) return Get(&g_names[middle * kNameEntrySize], kNameEntryUser);
     if (order < 0) {
       high = middle;
     } else {

@@ -1,4 +1,4 @@
-#include "mailsort/delivery/block_file.h"
+#include "mailsort/records/block_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,11 +43,11 @@ void NothingChanged(BlockFile* file) {
 // and searched from block 1.
 bool ReadTable(BlockFile* file, uint32_t k) {
   uint8_t bytes[kTableSize];
-  if (PlatformReadAt(file->handle, static_cast<int64_t>(k) * kSectionSize, bytes, kTableSize) !=
+  if (PlatformReadAt(file->handle, SectionOffset(k), bytes, kTableSize) !=
       kTableSize) {
     return false;
   }
-  for (uint32_t i = 0; i < kBlocksPerSection; ++i) file->table[i] = GetU16(bytes + 2 * i);
+  for (uint32_t i = 0; i < kBlocksPerSection; ++i) file->table[i] = TableEntry(bytes, i);
   file->on_disk = file->table;
   NothingChanged(file);
   const SectionKnowledge* known = file->known;
@@ -78,9 +78,11 @@ void ZeroTable(BlockFile* file) {
 bool WriteTable(BlockFile* file, int64_t start, uint32_t from = 0,
                 uint32_t to = kBlocksPerSection) {
   uint8_t bytes[kTableSize];
-  for (uint32_t i = from; i < to; ++i) PutU16(bytes + 2 * (i - from), file->table[i]);
-  const int64_t size = 2 * static_cast<int64_t>(to - from);
-  if (PlatformWriteAt(file->handle, start + 2 * from, bytes, size) != size) return false;
+  for (uint32_t i = from; i < to; ++i) SetTableEntry(bytes, i - from, file->table[i]);
+  const int64_t size = kTableEntrySize * static_cast<int64_t>(to - from);
+  if (PlatformWriteAt(file->handle, start + kTableEntrySize * from, bytes, size) != size) {
+    return false;
+  }
   std::copy(file->table.begin() + from, file->table.begin() + to, file->on_disk.begin() + from);
   return true;
 }
@@ -223,7 +225,7 @@ bool LoadSection(BlockFile* file, uint32_t k) {
   if (file->loaded == static_cast<int>(k)) return true;
   // A file that does not hold the whole table gets a zeroed one at the
   // section's start; one that ends before the start is first extended to it.
-  const int64_t start = static_cast<int64_t>(k) * kSectionSize;
+  const int64_t start = SectionOffset(k);
   if (file->continued && file->known->table_section == static_cast<int>(k)) {
     file->table = file->known->table;
     file->on_disk = file->table;
@@ -262,7 +264,7 @@ bool SaveSection(BlockFile* file) {
     if (file->table[i] == 0 && i != 0 && i < file->first_free) file->first_free = i;
   }
   const bool written =
-      from == to || WriteTable(file, static_cast<int64_t>(file->loaded) * kSectionSize, from, to);
+      from == to || WriteTable(file, SectionOffset(static_cast<uint32_t>(file->loaded)), from, to);
   if (written) {
     file->free_count = static_cast<uint16_t>(file->free_count + freed);
     NothingChanged(file);

@@ -1,4 +1,4 @@
-#include "mailsort/delivery/sub_cache_state.h"
+#include "mailsort/records/sub_cache_state.h"
 
 SubCacheState& SubIndexCacheState() {
   static SubCacheState state = SubCacheState::kCurrent;

@@ -4,9 +4,9 @@
 #include <random>
 
 #include "common/byte_order.h"
-#include "mailsort/delivery/block_file.h"
+#include "mailsort/records/block_file.h"
 #include "mailsort/testing/delivery_fixture.h"
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/text_store.h"
 
 namespace {
 

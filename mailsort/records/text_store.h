@@ -11,13 +11,13 @@
 //
 // Called by e-mail delivery, post delivery and the sub index (which frees
 // the text of a deleted post).
-#ifndef NETMAIL_MAILSORT_DELIVERY_TEXT_STORE_H_
-#define NETMAIL_MAILSORT_DELIVERY_TEXT_STORE_H_
+#ifndef NETMAIL_MAILSORT_RECORDS_TEXT_STORE_H_
+#define NETMAIL_MAILSORT_RECORDS_TEXT_STORE_H_
 
 #include <cstdint>
 #include <string>
 
-#include "mailsort/delivery/header_record.h"
+#include "common/header_record.h"
 
 // Writes length bytes of text as locator->storage_type demands and fills in
 // text_ref: the serial for types 0 and 1 (taken from the status record and
@@ -45,4 +45,4 @@ std::string ReadStoredText(const TextLocator& locator, const std::string& area);
 // The own-file path of a serial for storage type 0 or 1.
 std::string OwnFilePath(uint8_t storage_type, uint32_t serial, const std::string& area);
 
-#endif  // NETMAIL_MAILSORT_DELIVERY_TEXT_STORE_H_
+#endif  // NETMAIL_MAILSORT_RECORDS_TEXT_STORE_H_

@@ -1,4 +1,4 @@
-#include "mailsort/delivery/block_file.h"
+#include "mailsort/records/block_file.h"
 
 #include "common/byte_order.h"
 #include "common/run_values.h"

@@ -1,4 +1,4 @@
-#include "mailsort/delivery/sub_index.h"
+#include "mailsort/records/sub_index.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,18 +11,18 @@
 #include "common/file_routines.h"
 #include "common/platform_positioned_io.h"
 #include "common/run_values.h"
+#include "common/sub_index_layout.h"
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/core/sub_tables.h"
-#include "mailsort/delivery/status_record.h"
-#include "mailsort/delivery/sub_cache_state.h"
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/status_record.h"
+#include "mailsort/records/sub_cache_state.h"
+#include "mailsort/records/text_store.h"
 
 namespace {
 
-constexpr size_t kPostTotalOffset = 85;
 constexpr uint32_t kMoveChunk = 32000;
-constexpr size_t kRecord = kHeaderRecordSize;
+constexpr size_t kRecord = kSubIndexRecordSize;
 
 struct SubIndex {
   int selected = -1;
@@ -81,7 +81,7 @@ KeptFile* KeptFor(const std::string& path, bool create) {
 constexpr int64_t kNoStop = INT64_MIN;
 int64_t g_stop_deletion = kNoStop;
 
-int64_t RecordOffset(uint32_t n) { return static_cast<int64_t>(n) * kRecord; }
+int64_t RecordOffset(uint32_t n) { return SubIndexRecordOffset(n); }
 
 bool ReadControl(int handle, uint8_t* control) {
   return PlatformReadAt(handle, 0, control, kRecord) == static_cast<int64_t>(kRecord);
@@ -91,13 +91,13 @@ bool ReadControl(int handle, uint8_t* control) {
 uint32_t ReadPostTotal(int handle) {
   uint8_t control[kRecord] = {};
   if (!ReadControl(handle, control)) return 0;
-  return GetU16(control + kPostTotalOffset);
+  return Get(control, kControlPostTotal);
 }
 
 bool WritePostTotal(int handle, uint32_t total) {
   uint8_t control[kRecord] = {};
   ReadControl(handle, control);
-  PutU16(control + kPostTotalOffset, static_cast<uint16_t>(total));
+  Put(control, kControlPostTotal, static_cast<uint16_t>(total));
   return PlatformWriteAt(handle, 0, control, kRecord) == static_cast<int64_t>(kRecord);
 }
 
@@ -115,7 +115,7 @@ void DropRepeatedLastRecord(SubIndex& x) {
 }
 
 bool SameText(const TextLocator& a, const uint8_t* record) {
-  const TextLocator b = DecodeLocator(record + 95);
+  const TextLocator b = DecodeLocator(At(record, kHeaderLocator));
   return a.storage_type == b.storage_type && a.text_ref == b.text_ref;
 }
 
@@ -168,7 +168,7 @@ bool WriteJournal(const SubIndex& x, const JournalHeader& j, std::vector<uint8_t
   const uint32_t piece = static_cast<uint32_t>(buffer->size() / kRecord);
   const int out = ShareOpen(x.journal, ShareExtra::kCreateTruncate);
   if (out < 1) return false;
-  const TextLocator text = DecodeLocator(j.deleted + 95);
+  const TextLocator text = DecodeLocator(At(j.deleted, kHeaderLocator));
   bool ok = true;
   for (uint32_t from = j.n + 1; ok && from <= j.total;) {
     const uint32_t count = std::min<uint32_t>(j.total - from + 1, piece);
@@ -238,7 +238,7 @@ bool FinishDeletion(SubIndex& x, const JournalHeader& j, bool still_named,
     return false;
   }
   PlatformDelete(x.journal);
-  const TextLocator text = DecodeLocator(j.deleted + 95);
+  const TextLocator text = DecodeLocator(At(j.deleted, kHeaderLocator));
   if (!still_named && !TextNamedIn(x.handle, 1, j.n - 1, text, buffer) && !x.area.empty()) {
     DeleteText(text, x.area);
   }
@@ -278,7 +278,7 @@ void CompleteCutDeletion(SubIndex& x) {
   const bool moved = MoveFromJournal(x, journal, j, &buffer, false, -1);
   CloseFile(journal);
   if (!moved) return;
-  const TextLocator text = DecodeLocator(j.deleted + 95);
+  const TextLocator text = DecodeLocator(At(j.deleted, kHeaderLocator));
   FinishDeletion(x, j, TextNamedIn(x.handle, j.n, j.total - 1, text, &buffer), &buffer);
 }
 

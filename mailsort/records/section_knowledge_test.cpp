@@ -7,9 +7,9 @@
 #include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/platform_positioned_io.h"
-#include "mailsort/delivery/block_file.h"
+#include "mailsort/records/block_file.h"
 #include "mailsort/testing/delivery_fixture.h"
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/text_store.h"
 
 namespace {
 

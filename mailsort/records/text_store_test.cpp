@@ -1,4 +1,4 @@
-#include "mailsort/delivery/text_store.h"
+#include "mailsort/records/text_store.h"
 
 #include <random>
 
@@ -6,10 +6,10 @@
 #include "common/file_routines.h"
 #include "common/run_values.h"
 #include "mailsort/core/mailsort_state.h"
-#include "mailsort/delivery/block_file.h"
+#include "mailsort/records/block_file.h"
 #include "mailsort/testing/delivery_fixture.h"
 #include "common/testing/file_size_limit.h"
-#include "mailsort/delivery/status_record.h"
+#include "mailsort/records/status_record.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST_F(TextStoreTest, EmptyOrUnstorableTextNamesNoBlocks) {
 
 TEST_F(TextStoreTest, OwnFilesAreNamedByTheSerialInHex) {
   PlatformMakeDirectory(board->text_dir + "GENERAL");
-  PutU32(CurrentMailsort().status.data() + kStatusMessageSerial, 6699);
+  Put(CurrentMailsort().status.data(), kStatusMessageSerial, 6699);
   const TextLocator one = Store("in the subdirectory", 1, "GENERAL");
   EXPECT_EQ(one.text_ref, 6699u);
   EXPECT_EQ(StatusU32(kStatusMessageSerial), 6700u);
@@ -149,7 +149,7 @@ TEST_F(TextStoreTest, OwnFileOfATakenSerialIsPassedOverNotOverwritten) {
   } cases[] = {{0, board->text_dir}, {1, board->text_dir + "GENERAL/"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    PutU32(CurrentMailsort().status.data() + kStatusMessageSerial, 6699);
+    Put(CurrentMailsort().status.data(), kStatusMessageSerial, 6699);
     WriteWholeFile(c.dir + "1a2b", "first");
     WriteWholeFile(c.dir + "1A2C", "second");  // another spelling of 1a2c
     const TextLocator locator = Store("third", c.type, "GENERAL");
