@@ -300,7 +300,9 @@ TEST_F(SystemListFileTest, WhatArrivesDuringTheMergeIsKept) {
     }
     ASSERT_TRUE(interloper.tried());
     EXPECT_FALSE(interloper.got_in()) << "the file was not held";
-    if (!interloper.got_in()) EXPECT_TRUE(interloper.Store());
+    if (!interloper.got_in()) {
+      EXPECT_TRUE(interloper.Store());
+    }
     EXPECT_EQ(TableSystems(), (std::vector<uint16_t>{10, 20}));
     EXPECT_NE(net_.Read(c.expect_file).find(c.text), std::string::npos)
         << net_.Read(c.expect_file);
