@@ -40,7 +40,7 @@ int TakeFaultTurn(FaultKind kind, bool grows) {
     fails = grows && (kind == FaultKind::kOpen || kind == FaultKind::kWrite) &&
             CountOf(FaultKind::kWrite) + (kind == FaultKind::kWrite ? 0 : 1) >= g_plan.nth;
   } else {
-    fails = kind == g_plan.kind && turn == g_plan.nth;
+    fails = kind == g_plan.kind && (g_plan.persistent ? turn >= g_plan.nth : turn == g_plan.nth);
   }
   if (!fails) return 0;
   ++g_injected;

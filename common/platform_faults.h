@@ -28,6 +28,9 @@ struct FaultPlan {
   // an open that would create a file. Writes within a file's length still
   // go ahead, as they do on a full disk.
   bool disk_full = false;
+  // Every operation of the kind from the nth on fails, not the nth alone
+  // (a disk that has gone bad for good).
+  bool persistent = false;
 };
 
 // Sets the plan and starts the counts from 0.

@@ -56,7 +56,13 @@ bool ProcessLocalPacket(const RunValues& run) {
     return true;
   }
   DispatchState state;
-  FirstPass(handle, &state);
+  // A repair whose filler could not be written leaves the damage where it
+  // was: walking on would only meet it again. Nothing is dispatched and the
+  // packet is kept as it is for the next run.
+  if (FirstPass(handle, &state).filler_not_written) {
+    CloseFile(handle);
+    return true;
+  }
   std::vector<KeptMessage> kept;
   SetLockBatchMilliseconds(LockBatchFromEnvironment());
   SecondPassEnd end = SecondPass(handle, &state, &kept);
