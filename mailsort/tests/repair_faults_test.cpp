@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <sstream>
 
 #include "common/file_routines.h"
@@ -133,12 +134,16 @@ TEST_F(RepairFaultsTest, FillerThatKeepsFailingEndsTheRunAndKeepsThePacket) {
     if (HasFailure()) return;
   }
   EXPECT_GE(unchanged_runs, 1u) << "no run met a filler that could not be written";
+  std::printf("%llu failure points, %llu of them at or before the filler\n",
+              static_cast<unsigned long long>(clean.writes),
+              static_cast<unsigned long long>(unchanged_runs));
 
-  // A run on the bad disk, then one on a mended disk: the rerun repairs the
-  // packet and dispatches it, and LOCAL.BAD holds the piece once.
+  // A run on a disk that goes bad at the filler itself (the last of the
+  // runs above that kept the packet), then one on a mended disk: the rerun
+  // repairs the packet and dispatches it, and LOCAL.BAD holds the piece once.
   FaultPlan bad_disk;
   bad_disk.kind = FaultKind::kWrite;
-  bad_disk.nth = 1;
+  bad_disk.nth = unchanged_runs;
   bad_disk.error = EIO;
   bad_disk.persistent = true;
   Run(bad_disk);
