@@ -18,13 +18,10 @@
 namespace {
 
 // Reads the header at offset; bytes missing at the end of the file read as
-// 0. *whole (when given) tells whether all 24 bytes were there.
-NetMessageHeader ReadHeaderOrZeros(PacketWindow* window, uint64_t offset,
-                                   bool* whole = nullptr) {
+// 0.
+NetMessageHeader ReadHeaderOrZeros(PacketWindow* window, uint64_t offset) {
   uint8_t bytes[kHeaderSize] = {};
-  const int64_t got =
-      PacketWindowRead(window, static_cast<int64_t>(offset), bytes, kHeaderSize);
-  if (whole != nullptr) *whole = got == kHeaderSize;
+  PacketWindowRead(window, static_cast<int64_t>(offset), bytes, kHeaderSize);
   return DecodeHeader(bytes);
 }
 
