@@ -10,18 +10,6 @@ bool IsHeaderValid(const NetMessageHeader& h) {
   return h.to_user <= 32767 && h.from_user <= 32767 && h.from_system != 0;
 }
 
-PacketStep ReadStep(PacketBytes* packet, uint64_t offset, uint64_t length) {
-  PacketStep step;
-  step.offset = offset;
-  uint8_t bytes[kHeaderSize] = {};
-  step.whole = packet->ReadAt(offset, bytes, kHeaderSize) == kHeaderSize;
-  step.header = DecodeHeader(bytes);
-  step.plausible = IsHeaderValid(step.header);
-  step.end = offset + kHeaderSize + 2ull * step.header.list_count + step.header.length;
-  step.fits = step.end <= length;
-  return step;
-}
-
 bool WalkPacket(PacketBytes* packet, const std::function<void(const PacketStep&)>& visit) {
   const uint64_t length = packet->Length();
   uint64_t offset = 0;

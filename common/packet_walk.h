@@ -36,8 +36,19 @@ inline bool IsSoundStep(const PacketStep& step) {
   return step.whole && step.plausible && step.fits;
 }
 
-// The step at offset of a packet of the given length.
-PacketStep ReadStep(PacketBytes* packet, uint64_t offset, uint64_t length);
+// The step at offset of a packet of the given length. (Inline: the walks
+// call it once per message.)
+inline PacketStep ReadStep(PacketBytes* packet, uint64_t offset, uint64_t length) {
+  PacketStep step;
+  step.offset = offset;
+  uint8_t bytes[kHeaderSize] = {};
+  step.whole = packet->ReadAt(offset, bytes, kHeaderSize) == kHeaderSize;
+  step.header = DecodeHeader(bytes);
+  step.plausible = IsHeaderValid(step.header);
+  step.end = offset + kHeaderSize + 2ull * step.header.list_count + step.header.length;
+  step.fits = step.end <= length;
+  return step;
+}
 
 // Walks every message from offset 0 by the lengths of the headers, up to
 // the end of the packet (the last one may be cut short or implausible),
