@@ -8,7 +8,7 @@
 #include "common/message_types.h"
 #include "common/net_message.h"
 #include "fuzz/fuzz_support.h"
-#include "mailsort/packet_recovery.h"
+#include "common/packet_walk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeaderSize) return 0;

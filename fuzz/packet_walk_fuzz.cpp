@@ -1,61 +1,87 @@
-// The first pass over LOCAL.NET with its in-place repair. Whatever the bytes,
-// the pass must leave a packet that walks exactly to its end and leave
-// nothing for a second pass to repair. The file keeps its length, except
-// that a header cut short by the end of the file is replaced by a whole one.
+// The check of a packet with its in-place repair, over a copy in memory and
+// over a file. Whatever the bytes, the check must end exactly at the end of
+// the packet and leave a packet that walks exactly to its end, made only of
+// sound messages, that a second check leaves as it is. The packet keeps its
+// length, except that a header cut short by the end of the packet is
+// replaced by a whole one. Every repair reports exactly the bytes its filler
+// covers, and the file and the copy in memory are repaired alike.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/file_routines.h"
-#include "common/log_console.h"
-#include "common/run_values.h"
+#include "common/packet_repair.h"
+#include "common/packet_walk.h"
 #include "common/testing/installation.h"
 #include "fuzz/fuzz_support.h"
-#include "mailsort/core/mailsort_state.h"
-#include "mailsort/local_packet.h"
 
 namespace {
 
-FirstPassResult RunFirstPass(const std::string& path) {
-  DispatchState state;
-  const int handle = ShareOpen(path);
-  fuzzing::Check(handle >= 1, "LOCAL.NET opens");
-  const FirstPassResult result = FirstPass(handle, &state);
-  CloseFile(handle);
-  return result;
+// Runs the check; returns the repairs made.
+std::vector<RepairReport> RunCheck(PacketBytes* packet, CheckEnd* end) {
+  std::vector<RepairReport> repairs;
+  RepairHooks hooks;
+  hooks.report = [&repairs](const RepairReport& report) {
+    fuzzing::Check(report.stage == RepairStage::kAttempting ||
+                       report.stage == RepairStage::kRepaired,
+                   "a repair in memory or in a scratch file is always made");
+    if (report.stage == RepairStage::kRepaired) repairs.push_back(report);
+  };
+  *end = CheckPacket(packet, hooks).end;
+  return repairs;
+}
+
+// The bytes with the timestamps of the fillers zeroed (they are the time of
+// the repair).
+std::string WithoutFillerTimes(std::string bytes, const std::vector<RepairReport>& repairs) {
+  for (const RepairReport& r : repairs) bytes.replace(r.offset + 14, 4, 4, '\0');
+  return bytes;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& dir = fuzzing::ScratchDirectory();
-  RunValues& run = CurrentRun();
-  run = RunValues{};
-  run.network_directory = dir;
-  run.this_system = 1;
-  ResetMailsortState();
-  SetLogDirectory(dir);
-  fuzzing::RemoveScratchFile("NETDAT0.LOG");
-  fuzzing::RemoveScratchFile("LOCAL.BAD");
-
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::string path = fuzzing::WriteScratchFile("LOCAL.NET", bytes);
-  const FirstPassResult first = RunFirstPass(path);
-  fuzzing::TakeConsoleText();
-
-  const std::string repaired = testing_support::ReadWholeFile(path);
-  fuzzing::Check(repaired.size() >= bytes.size() && repaired.size() < bytes.size() + kHeaderSize,
+  const std::string original(reinterpret_cast<const char*>(data), size);
+  std::string repaired = original;
+  MemoryPacket memory(&repaired);
+  CheckEnd end = CheckEnd::kOffTheEnd;
+  const std::vector<RepairReport> repairs = RunCheck(&memory, &end);
+  fuzzing::Check(end == CheckEnd::kExactly, "the check ends exactly at the end of the packet");
+  fuzzing::Check(repaired.size() >= size && repaired.size() < size + kHeaderSize,
                  "the repair keeps the packet's length but for a header cut short");
-  fuzzing::Check(first.ended_exactly, "the first pass ends exactly at the end of the file");
-  bool well_formed = false;
-  testing_support::ParsePacket(repaired, &well_formed);
-  fuzzing::Check(well_formed, "the repaired packet walks exactly to its end");
+  const bool walks_exactly = WalkPacket(&memory, [](const PacketStep& step) {
+    fuzzing::Check(IsSoundStep(step), "every message of a repaired packet is sound");
+  });
+  fuzzing::Check(walks_exactly, "the repaired packet walks exactly to its end");
 
-  RunFirstPass(path);
-  const std::string second = fuzzing::TakeConsoleText();
-  fuzzing::Check(second.find("Attempting recovery") == std::string::npos,
+  for (const RepairReport& r : repairs) {
+    fuzzing::Check(r.covered >= r.replaced.size(), "the replaced header is part of the cover");
+    const std::string kept =
+        r.replaced + repaired.substr(r.offset + r.replaced.size(), r.covered - r.replaced.size());
+    fuzzing::Check(kept == original.substr(r.offset, r.covered),
+                   "a repair reports exactly the bytes its filler covers");
+  }
+
+  std::string again = repaired;
+  MemoryPacket second(&again);
+  fuzzing::Check(RunCheck(&second, &end).empty() && again == repaired,
                  "a repaired packet needs no second repair");
-  fuzzing::Check(testing_support::ReadWholeFile(path) == repaired,
-                 "a second pass leaves a repaired packet as it is");
+
+  const std::string path = fuzzing::WriteScratchFile("LOCAL.NET", original);
+  const int handle = ShareOpen(path);
+  fuzzing::Check(handle >= 1, "LOCAL.NET opens");
+  HandlePacket file(handle);
+  const std::vector<RepairReport> file_repairs = RunCheck(&file, &end);
+  CloseFile(handle);
+  fuzzing::Check(file_repairs.size() == repairs.size(), "the file takes the same repairs");
+  for (size_t i = 0; i < repairs.size(); ++i) {
+    fuzzing::Check(file_repairs[i].offset == repairs[i].offset &&
+                       file_repairs[i].skipped == repairs[i].skipped,
+                   "the file takes the same repairs");
+  }
+  fuzzing::Check(WithoutFillerTimes(testing_support::ReadWholeFile(path), repairs) ==
+                     WithoutFillerTimes(repaired, repairs),
+                 "the file is repaired as the copy in memory is");
   return 0;
 }

@@ -6,10 +6,12 @@
 #include "common/log_console.h"
 #include "common/message_types.h"
 #include "common/platform_positioned_io.h"
+#include "common/packet_repair.h"
 #include "common/packet_writer.h"
+#include "common/repair_texts.h"
 #include "mailsort/core/memory_budget.h"
-#include "mailsort/packet_recovery.h"
 #include "mailsort/packet_window.h"
+#include "mailsort/repair_reporter.h"
 #include "mailsort/core/refusal_log.h"
 #include "mailsort/records/status_record.h"
 #include "mailsort/records/user_directory.h"
@@ -17,13 +19,10 @@
 namespace {
 
 // Reads the header at offset; bytes missing at the end of the file read as
-// 0. *whole (when given) tells whether all 24 bytes were there.
-NetMessageHeader ReadHeaderOrZeros(PacketWindow* window, uint64_t offset,
-                                   bool* whole = nullptr) {
+// 0.
+NetMessageHeader ReadHeaderOrZeros(PacketWindow* window, uint64_t offset) {
   uint8_t bytes[kHeaderSize] = {};
-  const int64_t got =
-      PacketWindowRead(window, static_cast<int64_t>(offset), bytes, kHeaderSize);
-  if (whole != nullptr) *whole = got == kHeaderSize;
+  PacketWindowRead(window, static_cast<int64_t>(offset), bytes, kHeaderSize);
   return DecodeHeader(bytes);
 }
 
@@ -51,10 +50,6 @@ bool MarkProcessedAt(PacketWindow* window, uint64_t offset, NetMessageHeader hea
   });
 }
 
-uint64_t MessageSpan64(const NetMessageHeader& h) {
-  return kHeaderSize + 2ull * h.list_count + h.length;
-}
-
 uint64_t FileLength(int handle) {
   const int64_t length = PlatformLength(handle);
   return length > 0 ? static_cast<uint64_t>(length) : 0;
@@ -80,42 +75,18 @@ bool RefuseOversizedPacket(int handle) {
 
 FirstPassResult FirstPass(int handle, DispatchState* state) {
   FirstPassResult result;
-  uint64_t length = FileLength(handle);
-  uint64_t offset = 0;
-  uint64_t previous_offset = 0;
-  uint64_t last_header = 0;
-  bool first_step = true;
   state->messages_total = 0;
-  PacketWindow window = OpenPacketWindow(handle, length);
-  while (offset < length) {
-    const uint64_t o = offset;
-    if (!first_step) previous_offset = last_header;
-    first_step = false;
-    last_header = o;
-
-    bool whole = false;
-    const NetMessageHeader h = ReadHeaderOrZeros(&window, o, &whole);
-    ++result.header_reads;
-    offset = o + MessageSpan64(h);
-    if (h.main_type != kProcessedType) ++state->messages_total;
-    const bool plausible = IsHeaderValid(h);
-    if (whole && plausible && offset <= length) {
-      FeedBurstTracker(&state->tracker, h);
-      continue;
-    }
-    // An implausible header was reached through the length of the message
-    // before it, so that message is replaced. A packet cut short in its last
-    // message (a plausible header whose message runs past the end, or a
-    // header that is not whole) is damaged only there: replacing that
-    // message keeps the intact one before it.
-    const uint64_t repair_at = (plausible || !whole) ? o : previous_offset;
-    const bool repaired = RecoverPacket(handle, repair_at);
-    PacketWindowForget(&window);
-    length = FileLength(handle);
-    offset = repaired ? repair_at : length + 1;
-  }
-  result.ended_exactly = offset == length;
-  if (!result.ended_exactly) ConsoleWrite("Error.\n");
+  PacketWindow window = OpenPacketWindow(handle, FileLength(handle));
+  PacketWindowBytes packet(&window);
+  const PacketCheck check =
+      CheckPacket(&packet, MailsortRepairHooks(handle), [state](const PacketStep& step) {
+        if (step.header.main_type != kProcessedType) ++state->messages_total;
+        if (IsSoundStep(step)) FeedBurstTracker(&state->tracker, step.header);
+      });
+  result.header_reads = check.header_reads;
+  result.ended_exactly = check.end == CheckEnd::kExactly;
+  result.filler_not_written = check.end == CheckEnd::kFillerNotWritten;
+  if (check.end == CheckEnd::kOffTheEnd) ConsoleWrite(kCheckOffTheEndText);
   return result;
 }
 

@@ -31,13 +31,17 @@ inline constexpr uint64_t kLargestPacketLength = 0xFFFFFFFFull;
 bool RefuseOversizedPacket(int handle);
 
 struct FirstPassResult {
-  bool ended_exactly = true;  // the walk landed on the end of the file
-  uint32_t header_reads = 0;  // headers looked at
+  bool ended_exactly = true;        // the walk landed on the end of the file
+  bool filler_not_written = false;  // a repair's filler could not be written:
+                                    // the pass stopped there, the packet as it was
+  uint32_t header_reads = 0;        // headers looked at
 };
 
-// Runs the first pass on the open packet; fills state->messages_total and
-// state->tracker. Prints "Error.\n" when the walk does not end exactly at
-// the end of the file.
+// Runs the first pass on the open packet (common/packet_repair.h, with the
+// texts and the copy of mailsort/repair_reporter.h); fills
+// state->messages_total and state->tracker. Prints "Error.\n" when the walk
+// does not end exactly at the end of the file because a repair could not be
+// made; a filler that cannot be written says so itself.
 FirstPassResult FirstPass(int handle, DispatchState* state);
 
 enum class SecondPassEnd {

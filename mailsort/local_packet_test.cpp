@@ -1,9 +1,12 @@
 #include "mailsort/local_packet.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <random>
 
 #include "common/file_routines.h"
+#include "common/testing/fault_door.h"
+#include "common/skipped_records.h"
 #include "mailsort/frame_test_support.h"
 
 namespace {
@@ -160,6 +163,52 @@ TEST_F(LocalPacketTest, FailedRepairPrintsErrorAndSecondPassWalksThePacketAsItSt
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[0].header.main_type, 0xFFFF);
   EXPECT_EQ(Bytes().substr(27 + 8, 2), std::string("\x02\x00", 2)) << "left unmarked";
+}
+
+TEST_F(LocalPacketTest, FillerThatCannotBeWrittenStopsThePassAndChangesNothing) {
+  const std::string bytes = BuildPacket({Refused(1, "one"), Refused(2, "two")}) +
+                            std::string(40, '\xFF') + BuildPacket({Refused(3, "three")});
+  const std::string line = "! " + dir_ +
+                           "LOCAL.NET cannot be repaired: the filler header at offset 27 "
+                           "cannot be written; LOCAL.NET left for the next run";
+  struct Case {
+    const char* name;
+    bool persistent;  // else the filler's first write alone fails
+    bool written;
+  } cases[] = {{"fails once: tried again", false, true}, {"keeps failing", true, false}};
+  for (const Case& c : cases) {
+    Write(bytes);
+    PlatformDelete(dir_ + "LOCAL.BAD");
+    std::string console;
+    SetConsoleCapture(&console);
+    testing_support::FaultPlan plan;
+    plan.kind = testing_support::FaultKind::kWrite;
+    plan.nth = 1;  // the filler is the pass's first write
+    plan.error = EIO;
+    plan.persistent = c.persistent;
+    testing_support::FaultDoor faults(&SystemDoor());
+    FirstPassResult result;
+    {
+      testing_support::DoorInUse in_use(&faults);
+      faults.SetPlan(plan);
+      DispatchState state;
+      result = RunFirstPass(&state);
+    }
+    SetConsoleCapture(nullptr);
+    EXPECT_EQ(result.filler_not_written, !c.written) << c.name;
+    EXPECT_EQ(result.ended_exactly, c.written) << c.name;
+    EXPECT_EQ(console.find("Error."), std::string::npos) << c.name;
+    if (c.written) {
+      EXPECT_EQ(console, "  Attempting recovery @51...  Success (skipped 43 bytes)\n") << c.name;
+      EXPECT_EQ(ParsePacket(Bytes()).size(), 3u) << c.name;
+      EXPECT_EQ(ParseSkippedCopies(ReadWholeFile(dir_ + "LOCAL.BAD")).size(), 1u) << c.name;
+      continue;
+    }
+    EXPECT_EQ(console, "  Attempting recovery @51...\n" + line + "\n") << c.name;
+    EXPECT_EQ(Bytes(), bytes) << c.name;
+    EXPECT_FALSE(testing_support::PathExists(dir_ + "LOCAL.BAD")) << c.name;
+    EXPECT_EQ(result.header_reads, 3u) << c.name << ": the walk stops at the damage";
+  }
 }
 
 TEST_F(LocalPacketTest, SecondPassMarksHandledMessagesAndKeepsOthers) {

@@ -80,7 +80,15 @@ PacketEnd ProcessLocalPacket(const RunValues& run) {
     return outcome;
   }
   DispatchState state;
-  FirstPass(handle, &state);
+  // A repair whose filler could not be written leaves the damage where it
+  // was: walking on would only meet it again. Nothing is dispatched and the
+  // packet is kept as it is for the next run.
+  if (FirstPass(handle, &state).filler_not_written) {
+    CloseFile(handle);
+    ErrorLine(Format("mailsort: %s cannot be repaired; left for the next run", path.c_str()));
+    outcome.left_whole = true;
+    return outcome;
+  }
   std::vector<KeptMessage> kept;
   SetLockBatchMilliseconds(LockBatchFromEnvironment());
   SecondPassEnd end = SecondPass(handle, &state, &kept);
@@ -106,6 +114,11 @@ PacketEnd ProcessLocalPacket(const RunValues& run) {
   }
   handle = CloseFile(handle);
   if (end == SecondPassEnd::kAllMarked) PlatformDelete(path);
+  if (end == SecondPassEnd::kCutShort) {
+    ErrorLine(Format("mailsort: %s cannot be marked; the rest waits for the next run",
+                     path.c_str()));
+    outcome.left_whole = true;
+  }
   return outcome;
 }
 

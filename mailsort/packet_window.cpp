@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/net_message.h"
+#include "common/platform_files.h"
 #include "common/platform_positioned_io.h"
 #include "mailsort/core/memory_budget.h"
 
@@ -61,4 +62,18 @@ int64_t PacketWindowWrite(PacketWindow* window, int64_t offset, const void* buff
 void PacketWindowForget(PacketWindow* window) {
   window->start = 0;
   window->size = 0;
+}
+
+uint64_t PacketWindowBytes::Length() {
+  const int64_t length = PlatformLength(window_->handle);
+  return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
+
+int64_t PacketWindowBytes::ReadAt(uint64_t offset, void* buffer, size_t count) {
+  return PacketWindowRead(window_, static_cast<int64_t>(offset), buffer, count);
+}
+
+bool PacketWindowBytes::WriteAt(uint64_t offset, const void* buffer, size_t count) {
+  return PacketWindowWrite(window_, static_cast<int64_t>(offset), buffer, count) ==
+         static_cast<int64_t>(count);
 }

@@ -6,14 +6,16 @@
 // equal to the file.
 //
 // The packet is held deny-all for the whole run, so nothing but the run
-// itself changes it; a repair, which writes through its own calls, makes
-// the window read anew (PacketWindowForget).
+// itself changes it; the first pass's repairs write through the window too
+// (PacketWindowBytes).
 #ifndef NETMAIL_MAILSORT_PACKET_WINDOW_H_
 #define NETMAIL_MAILSORT_PACKET_WINDOW_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "common/packet_bytes.h"
 
 // Bytes read at once.
 inline constexpr size_t kPacketWindowSize = 256 * 1024;
@@ -42,5 +44,17 @@ int64_t PacketWindowWrite(PacketWindow* window, int64_t offset, const void* buff
 
 // Drops the window's copy after the file was changed by other calls.
 void PacketWindowForget(PacketWindow* window);
+
+// The window as the packet walk and repair see the packet.
+class PacketWindowBytes final : public PacketBytes {
+ public:
+  explicit PacketWindowBytes(PacketWindow* window) : window_(window) {}
+  uint64_t Length() override;
+  int64_t ReadAt(uint64_t offset, void* buffer, size_t count) override;
+  bool WriteAt(uint64_t offset, const void* buffer, size_t count) override;
+
+ private:
+  PacketWindow* window_;
+};
 
 #endif  // NETMAIL_MAILSORT_PACKET_WINDOW_H_

@@ -1,9 +1,9 @@
 #include "mailsort/skipped_copy.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string>
+#include <vector>
 
-#include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/platform_clock.h"
 #include "common/platform_files.h"
@@ -33,55 +33,30 @@ bool CopyBytes(int packet, uint64_t offset, uint64_t count, int copy) {
 
 }  // namespace
 
-bool CopySkippedBytes(int packet_handle, uint32_t repair_offset, uint64_t covered) {
+bool CopySkippedBytes(int packet_handle, const RepairReport& report) {
   const std::string& directory = CurrentRun().network_directory;
   if (directory.empty()) return false;
-  const int64_t length = PlatformLength(packet_handle);
-  const uint64_t available = length > repair_offset ? static_cast<uint64_t>(length) - repair_offset : 0;
-  covered = std::min(covered, available);
-  if (covered > UINT32_MAX) return false;
+  // (Packets of 4 GiB or more are refused before the first pass, so the
+  // offset fits the record.)
+  if (report.covered > UINT32_MAX || report.offset > UINT32_MAX) return false;
+  const uint64_t after_header =
+      report.covered > report.replaced.size() ? report.covered - report.replaced.size() : 0;
 
   const int copy = ShareOpen(directory + kSkippedCopyName, ShareExtra::kCreate);
   if (copy < 1) return false;
   const int64_t start = PlatformSeek(copy, 0, 2);
-  uint8_t header[kSkippedRecordHeaderSize];
-  std::memcpy(header, kSkippedRecordMarker, 4);
-  PutU32(header + 4, repair_offset);
-  PutU32(header + 8, static_cast<uint32_t>(NowSeconds()));
-  PutU32(header + 12, static_cast<uint32_t>(covered));
+  // The record's header and the replaced header's bytes go in one write.
+  std::string head(kSkippedRecordHeaderSize, '\0');
+  EncodeSkippedRecordHeader(static_cast<uint32_t>(report.offset),
+                            static_cast<uint32_t>(NowSeconds()),
+                            static_cast<uint32_t>(report.covered),
+                            reinterpret_cast<uint8_t*>(head.data()));
+  head += report.replaced;
   bool ok = start >= 0 &&
-            PlatformWrite(copy, header, sizeof header) == static_cast<int64_t>(sizeof header) &&
-            CopyBytes(packet_handle, repair_offset, covered, copy);
+            PlatformWrite(copy, head.data(), head.size()) == static_cast<int64_t>(head.size()) &&
+            CopyBytes(packet_handle, report.offset + report.replaced.size(), after_header, copy);
   // A record cut short would leave the file unreadable after it.
   if (!ok && start >= 0) PlatformTruncate(copy, start);
   CloseFile(copy);
   return ok;
-}
-
-std::vector<SkippedRecord> ParseSkippedCopies(const std::string& file, bool* complete) {
-  std::vector<SkippedRecord> records;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
-  size_t at = 0;
-  bool whole = true;
-  while (at < file.size()) {
-    if (file.size() - at < kSkippedRecordHeaderSize ||
-        std::memcmp(bytes + at, kSkippedRecordMarker, 4) != 0) {
-      whole = false;
-      break;
-    }
-    SkippedRecord record;
-    record.offset = GetU32(bytes + at + 4);
-    record.time = GetU32(bytes + at + 8);
-    const uint32_t count = GetU32(bytes + at + 12);
-    at += kSkippedRecordHeaderSize;
-    if (file.size() - at < count) {
-      whole = false;
-      break;
-    }
-    record.bytes = file.substr(at, count);
-    at += count;
-    records.push_back(std::move(record));
-  }
-  if (complete != nullptr) *complete = whole;
-  return records;
 }

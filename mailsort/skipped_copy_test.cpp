@@ -1,9 +1,10 @@
 #include "mailsort/skipped_copy.h"
 
 #include "common/file_routines.h"
+#include "common/packet_bytes.h"
 #include "common/platform_clock.h"
 #include "mailsort/frame_test_support.h"
-#include "mailsort/packet_recovery.h"
+#include "mailsort/repair_reporter.h"
 
 namespace {
 
@@ -20,7 +21,9 @@ class SkippedCopyTest : public FrameTest {
     const std::string path = dir_ + "LOCAL.NET";
     WriteWholeFile(path, bytes);
     const int handle = ShareOpen(path);
-    const bool repaired = RecoverPacket(handle, offset);
+    HandlePacket packet(handle);
+    const bool repaired =
+        RepairPacketAt(&packet, offset, MailsortRepairHooks(handle)) == RepairStage::kRepaired;
     if (ok != nullptr) *ok = repaired;
     CloseFile(handle);
     return ReadWholeFile(path);

@@ -15,8 +15,8 @@
 #include "common/log_console.h"
 #include "common/platform_clock.h"
 #include "common/platform_files.h"
+#include "common/skipped_records.h"
 #include "common/usage_request.h"
-#include "mailsort/skipped_copy.h"
 #include "tools/netpkt/json_text.h"
 #include "tools/netpkt/packet_description.h"
 #include "tools/netpkt/packet_walk.h"
@@ -90,7 +90,7 @@ int List(const std::string& path, bool json) {
   const auto original = ReadInput(path);
   if (!original) return kUsageError;
   const TrialRepair trial = TryRepair(*original);
-  const std::string& walked = trial.ran ? trial.repaired : *original;
+  const std::string& walked = trial.repaired;
   std::set<uint64_t> repaired_at;
   for (const auto& step : trial.steps) repaired_at.insert(step.offset);
   bool ends_exactly = false;
@@ -168,10 +168,6 @@ int Check(const std::string& path, bool json) {
   const auto original = ReadInput(path);
   if (!original) return kUsageError;
   const TrialRepair trial = TryRepair(*original);
-  if (!trial.ran) {
-    std::fprintf(stderr, "netpkt: no temporary directory for the trial repair\n");
-    return kUsageError;
-  }
   const int status = !trial.ends_exactly ? 3 : trial.steps.empty() ? 0 : 1;
   const char* verdict = status == 0 ? "sound" : status == 1 ? "repair" : "error";
   std::string out;

@@ -5,7 +5,7 @@
 #include "common/byte_order.h"
 #include "common/log_console.h"
 #include "common/message_types.h"
-#include "mailsort/packet_recovery.h"
+#include "common/packet_walk.h"
 
 namespace {
 
@@ -110,29 +110,25 @@ std::string VerdictWord(const Verdict& v) {
 
 std::vector<WalkedMessage> WalkPacket(const std::string& bytes, bool* ends_exactly) {
   std::vector<WalkedMessage> out;
+  std::string copy = bytes;
+  MemoryPacket packet(&copy);
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   const uint64_t size = bytes.size();
-  uint64_t offset = 0;
-  while (offset < size) {
+  const bool exact = WalkPacket(&packet, [&](const PacketStep& step) {
     WalkedMessage m;
-    m.offset = offset;
-    uint8_t header[kHeaderSize] = {};
-    const uint64_t have = std::min<uint64_t>(kHeaderSize, size - offset);
-    std::copy_n(data + offset, have, header);
-    m.header = DecodeHeader(header);
-    m.plausible = IsHeaderValid(m.header);
-    const uint64_t list_at = offset + kHeaderSize;
+    m.offset = step.offset;
+    m.header = step.header;
+    m.plausible = step.plausible;
+    m.complete = step.whole && step.fits;
+    const uint64_t list_at = step.offset + kHeaderSize;
     const uint64_t body_at = list_at + 2ull * m.header.list_count;
-    const uint64_t end = body_at + m.header.length;
-    m.complete = have == kHeaderSize && end <= size;
     for (uint64_t p = list_at; p + 2 <= std::min(body_at, size); p += 2) {
       m.list.push_back(GetU16(data + p));
     }
-    if (body_at < size) m.body = bytes.substr(body_at, std::min(end, size) - body_at);
+    if (body_at < size) m.body = bytes.substr(body_at, std::min(step.end, size) - body_at);
     out.push_back(std::move(m));
-    offset = end;
-  }
-  if (ends_exactly != nullptr) *ends_exactly = offset == size;
+  });
+  if (ends_exactly != nullptr) *ends_exactly = exact;
   return out;
 }
 

@@ -1,7 +1,6 @@
-// Finds out what mailsort's first pass would do to a packet without touching
-// it: the real first pass (plausibility test and repair, exactly as mailsort
-// runs them) works on a private copy in a temporary directory, and the
-// copy is compared with the original afterwards.
+// What mailsort's first pass would do to a packet, found without touching it:
+// the check and repair mailsort runs (common/packet_repair.h) run on a copy
+// in memory, and their reports say where fillers go and what they cover.
 #ifndef NETMAIL_TOOLS_NETPKT_TRIAL_REPAIR_H_
 #define NETMAIL_TOOLS_NETPKT_TRIAL_REPAIR_H_
 
@@ -16,7 +15,6 @@ struct TrialRepairStep {
 };
 
 struct TrialRepair {
-  bool ran = false;           // the copy could be made and checked
   bool ends_exactly = true;   // false: mailsort would print "Error."
   std::string repaired;       // the packet as mailsort would leave it
   std::vector<TrialRepairStep> steps;
