@@ -113,7 +113,7 @@ TEST_F(RepairFaultsTest, FillerThatKeepsFailingEndsTheRunAndKeepsThePacket) {
     plan.persistent = true;
     const Outcome faulty = Run(plan);
     const std::string what = "writes failing from " + std::to_string(n);
-    EXPECT_EQ(faulty.status, 0) << what;
+    EXPECT_EQ(faulty.status, 1) << what << ": work left for the next run, or a warning";
     const std::vector<SkippedRecord> kept = Kept();
     EXPECT_LE(kept.size(), 1u) << what;
     if (!kept.empty()) {
