@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/file_routines.h"
+#include "common/packet_bytes.h"
 #include "common/log_console.h"
 #include "common/message_types.h"
 #include "common/platform_positioned_io.h"
@@ -50,10 +51,7 @@ bool MarkProcessedAt(PacketWindow* window, uint64_t offset, NetMessageHeader hea
   });
 }
 
-uint64_t FileLength(int handle) {
-  const int64_t length = PlatformLength(handle);
-  return length > 0 ? static_cast<uint64_t>(length) : 0;
-}
+uint64_t FileLength(int handle) { return HandlePacket(handle).Length(); }
 
 }  // namespace
 

@@ -64,10 +64,7 @@ void PacketWindowForget(PacketWindow* window) {
   window->size = 0;
 }
 
-uint64_t PacketWindowBytes::Length() {
-  const int64_t length = PlatformLength(window_->handle);
-  return length > 0 ? static_cast<uint64_t>(length) : 0;
-}
+uint64_t PacketWindowBytes::Length() { return HandlePacket(window_->handle).Length(); }
 
 int64_t PacketWindowBytes::ReadAt(uint64_t offset, void* buffer, size_t count) {
   return PacketWindowRead(window_, static_cast<int64_t>(offset), buffer, count);
