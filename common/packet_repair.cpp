@@ -7,8 +7,11 @@
 
 namespace {
 
-// Headers past a candidate that must be plausible for it to be taken.
-constexpr int kChainDepth = 2;
+// Headers past a candidate that must be plausible for it to be taken: the
+// one its message ends at. Asking for more would pass over an intact
+// message that is followed by a second damaged stretch (its next header
+// leads into the damage), and the repair would cover it with the first.
+constexpr int kChainDepth = 1;
 
 int64_t EndOfMessage(int64_t at, const NetMessageHeader& header) {
   return at + kHeaderSize + 2 * static_cast<int64_t>(header.list_count) +
@@ -21,9 +24,10 @@ int64_t ReadAt(PacketBytes* packet, int64_t offset, void* buffer, size_t count) 
 
 // True when the chain holds past a candidate header at `at`: its message
 // ends exactly at the end of the packet, or where another plausible header
-// stands, and so on for kChainDepth headers. Body bytes that pass the
-// plausibility test by chance rarely lead to one plausible header, let
-// alone two. The candidate's own message must lie within the packet; a later
+// stands (kChainDepth headers on). A candidate made of body bytes that
+// pass the plausibility test by chance, and whose message happens to end
+// on such a header, is caught by CoversRealMessages when it steps over
+// real messages. The candidate's own message must lie within the packet; a later
 // one that runs past the end (a packet cut short) is the check's to repair
 // next, as is a header cut short by the end of the packet, which is tested
 // as far as it goes (the missing bytes as zeros).
@@ -43,31 +47,50 @@ bool ChainHoldsPast(PacketBytes* packet, int64_t at, const NetMessageHeader& can
   return true;
 }
 
-// True when the message of a candidate header at `at` covers another
-// plausible header whose chain lands exactly where the candidate's message
-// ends. The bytes before a real header (a body's last bytes, a damaged
+// True when a plausible header at `at` is confirmed by what follows its
+// message: it ends exactly at the end of the packet or where another
+// plausible header stands.
+bool ConfirmedByNext(PacketBytes* packet, int64_t at, const NetMessageHeader& header,
+                     int64_t packet_length) {
+  const int64_t end = EndOfMessage(at, header);
+  if (end == packet_length) return true;
+  if (end > packet_length) return false;
+  uint8_t bytes[kHeaderSize] = {};
+  if (ReadAt(packet, end, bytes, kHeaderSize) < 1) return false;
+  return IsHeaderValid(DecodeHeader(bytes));
+}
+
+// True when the message of a candidate header at `at` covers real
+// messages: a later plausible header inside it heads a chain that lands
+// exactly where the candidate's message ends, or a chain whose last
+// message runs on past that end and is itself confirmed by what follows
+// it. The bytes before a real header (a body's last bytes, a damaged
 // header) read together with that header's first fields can pass for a
-// header whose length happens to step over the real message and land on the
-// next one; the chain through the covered header explains the same bytes
-// with real messages, so the candidate is passed over and the scan reaches
-// the covered header.
-bool CoversAChainToItsEnd(PacketBytes* packet, int64_t at, const NetMessageHeader& candidate) {
-  const int64_t end = EndOfMessage(at, candidate);
+// header whose length steps over real messages, or ends inside one; the
+// chain through the covered headers explains the same bytes with real
+// messages, so the candidate is passed over and the scan reaches the
+// covered header.
+bool CoversRealMessages(PacketBytes* packet, int64_t at, const NetMessageHeader& candidate,
+                        int64_t packet_length) {
   const int64_t first = at + 1;
-  if (end - first < static_cast<int64_t>(kHeaderSize)) return false;
-  std::vector<uint8_t> span(static_cast<size_t>(end - first));
-  if (ReadAt(packet, first, span.data(), span.size()) != static_cast<int64_t>(span.size())) {
-    return false;
-  }
-  const int64_t last_start = static_cast<int64_t>(span.size()) - kHeaderSize;
-  for (int64_t j = 0; j <= last_start; ++j) {
+  const int64_t span_end = EndOfMessage(at, candidate) - first;
+  if (span_end < static_cast<int64_t>(kHeaderSize)) return false;
+  std::vector<uint8_t> span(static_cast<size_t>(span_end));
+  if (ReadAt(packet, first, span.data(), span.size()) < span_end) return false;
+  for (int64_t j = 0; j + static_cast<int64_t>(kHeaderSize) <= span_end; ++j) {
     int64_t p = j;
-    while (p <= last_start) {
+    NetMessageHeader last;
+    int64_t last_at = -1;
+    while (p + static_cast<int64_t>(kHeaderSize) <= span_end) {
       const NetMessageHeader h = DecodeHeader(span.data() + p);
       if (!IsHeaderValid(h)) break;
+      last = h;
+      last_at = p;
       p = EndOfMessage(p, h);
     }
-    if (p == static_cast<int64_t>(span.size()) && p != j) return true;
+    if (last_at < 0) continue;
+    if (p == span_end) return true;
+    if (p > span_end && ConfirmedByNext(packet, first + last_at, last, packet_length)) return true;
   }
   return false;
 }
@@ -109,7 +132,7 @@ RepairStage RepairPacketAt(PacketBytes* packet, uint64_t repair_offset, const Re
     const NetMessageHeader candidate = DecodeHeader(buffer.data() + i);
     if (!IsHeaderValid(candidate)) continue;
     if (!ChainHoldsPast(packet, s + i, candidate, packet_length)) continue;
-    if (CoversAChainToItsEnd(packet, s + i, candidate)) continue;
+    if (CoversRealMessages(packet, s + i, candidate, packet_length)) continue;
     report.found = true;
     skipped = i;
     break;

@@ -7,8 +7,10 @@
 // up to the next plausible header, or to the end of the packet when none is
 // found. A plausible header found by the scan is taken only when the chain
 // holds past it: the message it introduces ends exactly at the end of the
-// packet or where another plausible header stands; otherwise the scan goes
-// on. The packet is a valid chain again.
+// packet or where another plausible header stands, and it covers no real
+// messages (no later plausible header inside it heads a chain that lands
+// exactly at its end, or runs on past it to a message that ends at a
+// plausible header or the end of the packet); otherwise the scan goes on. The packet is a valid chain again.
 //
 // The repair prints and writes nothing but the filler: it tells a reporter
 // what it does, and the caller turns that into texts (mailsort's console

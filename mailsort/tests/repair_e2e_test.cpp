@@ -131,5 +131,37 @@ TEST(RepairE2eTest, WhatTheRepairSkipsIsKeptInLocalBad) {
   EXPECT_EQ(copy.substr(16), lost + damage) << "byte for byte what the filler covers";
 }
 
+// Two damaged stretches with an intact message between them: each is
+// repaired on its own and the message between them is dispatched. Each
+// damaged stretch follows a header whose message would end inside it; the
+// filler over that header steps over the damage to the next real header.
+TEST(RepairE2eTest, AnIntactMessageBetweenTwoDamagedStretchesIsKept) {
+  Installation inst;
+  auto message = [](uint16_t type, size_t body) {
+    return BuildPacket({MakeMessage(type, 0, std::string(body, 'b'), 1, 2, type)});
+  };
+  const std::string damage(100, '\xF0');
+  // A header that claims 60 body bytes; the damage stands where they belong.
+  auto damaged = [&](uint16_t type) { return message(type, 60).substr(0, 24) + damage; };
+  const std::string packet =
+      message(40, 10) + damaged(41) + message(42, 10) + damaged(43) + message(44, 10);
+  WriteLocalNet(inst, packet);
+  const ProgramResult result = RunMailsort(inst);
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string console = VisibleConsole(result.output);
+  for (const char* repair : {"  Attempting recovery @58...  Success (skipped 100 bytes)\n",
+                             "  Attempting recovery @216...  Success (skipped 100 bytes)\n"}) {
+    EXPECT_NE(console.find(repair), std::string::npos) << console;
+  }
+  auto refused = [](uint16_t type) {
+    return "4 Unknown message type " + std::to_string(type) + "/0 to #1 from #" +
+           std::to_string(type) + " @2";
+  };
+  EXPECT_EQ(LogBody(inst), (std::vector<std::string>{
+                               "! Recovered local net packet by skipping 100 bytes.",
+                               "! Recovered local net packet by skipping 100 bytes.",
+                               refused(40), refused(42), refused(44)}));
+}
+
 }  // namespace
 }  // namespace mailsort_e2e
