@@ -50,7 +50,7 @@ TEST(PacketWalkTest, NamesAndVerdictsFollowTheDispatcher) {
     EXPECT_EQ(TypeName(h), c.name) << c.main_type << "/" << c.minor_type;
     EXPECT_EQ(VerdictWord(Judge(h)), c.verdict) << c.main_type << "/" << c.minor_type;
   }
-  EXPECT_EQ(Judge(Header(2, 0, 3)).reason, "body goes through decoder DE3 first");
+  EXPECT_EQ(Judge(Header(2, 0, 3)).detail, "body goes through decoder DE3 first");
 }
 
 TEST(PacketWalkTest, WalksByTheLengthsAndMarksWhatIsDamaged) {
