@@ -3,6 +3,7 @@
 // message's outcome, the log lines) is what the real run then does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -17,6 +18,7 @@
 namespace mailsort_e2e {
 namespace {
 
+using testing_support::BinaryPath;
 using testing_support::SnapshotTree;
 using testing_support::TreeDifferences;
 
@@ -302,6 +304,80 @@ TEST_F(DryRunE2eTest, NamesTheInstallationsPaths) {
   EXPECT_EQ(dry.log_lines, real_log);
   EXPECT_EQ(dry.predicted_status, status);
   EXPECT_EQ(status, 1);
+}
+
+}  // namespace
+}  // namespace mailsort_e2e
+
+namespace mailsort_e2e {
+namespace {
+
+// The demo's sample board: the dry run leaves the tree byte for byte as it
+// was, and the real run afterwards writes the log lines it predicted, but
+// for those of the messages whose decoder it did not run; the refusal
+// lines are exactly the predicted ones, and each predicted delivery is an
+// e-mail the board then holds.
+TEST(DryRunDemoE2eTest, PredictsTheSampleBoardsRun) {
+  const std::string root = PlatformMakeTempDirectory();
+  ASSERT_FALSE(root.empty());
+  ChildOptions options;
+  options.output_path = root + "make_board.txt";
+  ASSERT_EQ(RunChildWithOptions("/bin/bash",
+                                {"bash", std::string(NETMAIL_SOURCE_DIR) + "/demo/make_board.sh",
+                                 BinaryPath(""), root + "board"},
+                                options),
+            0)
+      << ReadWholeFile(options.output_path);
+  const std::string board = root + "board/";
+  const std::string config = "!" + board + "CONFIG.DAT";
+  const std::string log_path = NetworkLogName(board + "log/");
+  ASSERT_TRUE(PathExists(board + "CONFIG.DAT"));
+
+  const auto before = SnapshotTree(board);
+  const ProgramResult dry_result = RunBinary("mailsort", {config, "--dry-run"}, board);
+  EXPECT_EQ(TreeDifferences(before, SnapshotTree(board)), "");
+  const DryReport dry = ParseReport(dry_result.output);
+  ASSERT_TRUE(dry.whole) << dry_result.output;
+  EXPECT_EQ(dry_result.status, dry.predicted_status);
+
+  const std::string log_before = PathExists(log_path) ? ReadWholeFile(log_path) : "";
+  const ProgramResult real = RunBinary("mailsort", {config}, board);
+  EXPECT_EQ(real.status, dry.predicted_status) << real.output;
+  const std::vector<std::string> real_log = Lines(ReadWholeFile(log_path).substr(log_before.size()));
+
+  // The predicted lines come in the real log in the same order; what else
+  // it has is no more than one line for each message a decoder had to read.
+  size_t matched = 0;
+  for (const std::string& line : real_log) {
+    if (matched < dry.log_lines.size() && line == dry.log_lines[matched]) ++matched;
+  }
+  EXPECT_EQ(matched, dry.log_lines.size());
+  const std::vector<std::string> texts = OutcomeTexts(dry);
+  size_t decoded = 0;
+  for (const std::string& text : texts) decoded += text.rfind("not run: decoder", 0) == 0;
+  EXPECT_LE(real_log.size() - dry.log_lines.size(), decoded);
+  const auto refusals = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+      if (!line.empty() && line[0] >= '1' && line[0] <= '9') out.push_back(line);
+    }
+    return out;
+  };
+  EXPECT_FALSE(refusals(dry.log_lines).empty());
+  EXPECT_EQ(refusals(dry.log_lines), refusals(real_log));
+
+  // Each "deliver: to #n" is an e-mail for user n in the board's listing.
+  const ProgramResult listing = RunBinary("show_mail", {config, "--titles"}, board);
+  for (const std::string& text : texts) {
+    unsigned user = 0;
+    if (std::sscanf(text.c_str(), "deliver: to #%u", &user) != 1) continue;
+    EXPECT_NE(listing.output.find(Format("-- e-mail for #%u ", user)), std::string::npos)
+        << text << "\n" << listing.output;
+  }
+  EXPECT_GE(std::count_if(texts.begin(), texts.end(),
+                          [](const std::string& t) { return t.rfind("deliver:", 0) == 0; }),
+            2);
+  PlatformRemoveTree(root);
 }
 
 }  // namespace
