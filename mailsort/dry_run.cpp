@@ -230,8 +230,11 @@ int RunDryRun(const StartupArgs& args) {
   copy_args.dry_run = true;
   StartOutcomeJournal();
   std::string console;
+  std::vector<std::string> error_lines;
   SetConsoleCapture(&console);
+  SetErrorLineCapture(&error_lines);
   const int status = RunMailsort(copy_args);
+  SetErrorLineCapture(nullptr);
   SetConsoleCapture(nullptr);
 
   std::string gained;
@@ -242,5 +245,7 @@ int RunDryRun(const StartupArgs& args) {
   }
   PlatformRemoveTree(root);
   ConsoleWrite(Report(mirror, gained, status));
+  // The run's own lines for its status, naming the board's paths.
+  for (const std::string& line : error_lines) ErrorLine(mirror.Original(line));
   return status;
 }

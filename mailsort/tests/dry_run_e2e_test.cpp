@@ -29,6 +29,7 @@ struct DryReport {
   std::vector<std::string> log_lines;  // as the log would get them, without CR LF
   int predicted_status = -1;
   bool whole = false;  // every part was there
+  std::string output;  // all the dry run printed, standard error included
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -41,6 +42,15 @@ std::vector<std::string> Lines(const std::string& text) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
     start = end + 1;
+  }
+  return lines;
+}
+
+// The lines a run wrote to standard error ("mailsort: ...").
+std::vector<std::string> ErrorLines(const std::string& output) {
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines(output)) {
+    if (line.rfind("mailsort: ", 0) == 0) lines.push_back(line);
   }
   return lines;
 }
@@ -89,16 +99,18 @@ class DryRunE2eTest : public DeliveryTest {
     EXPECT_EQ(TreeDifferences(before, SnapshotTree(board->root)), "") << argument;
     EXPECT_FALSE(PathExists(RecordPath(*board))) << "a program was started";
     DryReport report = ParseReport(result.output);
+    report.output = result.output;
     EXPECT_TRUE(report.whole) << result.output;
     EXPECT_EQ(result.status, report.predicted_status) << result.output;
     return report;
   }
 
   // The lines the real run added to the log, its start line included.
-  std::vector<std::string> RealRun(int* status) {
+  std::vector<std::string> RealRun(int* status, std::string* output = nullptr) {
     const std::string before = board->LogText();
     const ProgramResult result = RunMailsort(*board);
     *status = result.status;
+    if (output != nullptr) *output = result.output;
     return Lines(board->LogText().substr(before.size()));
   }
 
@@ -298,12 +310,18 @@ TEST_F(DryRunE2eTest, NamesTheInstallationsPaths) {
   WriteLocalNet(*board, BuildPacket({Mail(2, 4, 20, 960000000)}));
   const DryReport dry = DryRun();
   ASSERT_EQ(dry.outcomes.size(), 1u);
-  EXPECT_NE(dry.outcomes[0].find("leave: for the next run"), std::string::npos) << dry.outcomes[0];
+  EXPECT_NE(dry.outcomes[0].find("leave: for the next run: text not stored in " +
+                                 board->text_dir + "EMAIL.DAT"),
+            std::string::npos)
+      << dry.outcomes[0];
   int status = -1;
-  const std::vector<std::string> real_log = RealRun(&status);
+  std::string real_output;
+  const std::vector<std::string> real_log = RealRun(&status, &real_output);
   EXPECT_EQ(dry.log_lines, real_log);
   EXPECT_EQ(dry.predicted_status, status);
   EXPECT_EQ(status, 1);
+  EXPECT_FALSE(ErrorLines(real_output).empty());
+  EXPECT_EQ(ErrorLines(dry.output), ErrorLines(real_output));
 }
 
 }  // namespace
