@@ -304,6 +304,30 @@ TEST_F(DryRunE2eTest, StartsNoProgram) {
   EXPECT_FALSE(RecordedLines(*board).empty());
 }
 
+// The copy goes when the dry run is done; a board without its
+// configuration stops the dry run as it stops the run.
+TEST_F(DryRunE2eTest, RemovesItsCopyAndStopsWithoutAConfiguration) {
+  const std::string temp = PlatformMakeTempDirectory();
+  ASSERT_FALSE(temp.empty());
+  WriteLocalNet(*board, BuildPacket({Mail(2, 4, 20, 960000000)}));
+  const ProgramResult result =
+      RunMailsort(*board, {"TMPDIR=" + temp.substr(0, temp.size() - 1)}, {"-n"});
+  EXPECT_TRUE(ParseReport(result.output).whole) << result.output;
+  EXPECT_TRUE(PlatformFindDirectories(temp).empty());
+  EXPECT_TRUE(PlatformFindFiles(temp, "*").empty());
+  PlatformRemoveTree(temp);
+
+  PlatformDelete(board->config_path);
+  const auto before = SnapshotTree(board->root);
+  const ProgramResult stopped = RunMailsort(*board, {}, {"--dry-run"});
+  EXPECT_EQ(stopped.status, 2);
+  EXPECT_NE(stopped.output.find("CONFIGURATION FILE '" + board->config_path + "' NOT FOUND.\n"),
+            std::string::npos)
+      << stopped.output;
+  EXPECT_EQ(stopped.output.find("Dry run"), std::string::npos);
+  EXPECT_EQ(TreeDifferences(before, SnapshotTree(board->root)), "");
+}
+
 // Paths in what the dry run prints are the installation's, not the copy's.
 TEST_F(DryRunE2eTest, NamesTheInstallationsPaths) {
   PlatformMakeDirectory(board->text_dir + "EMAIL.DAT");  // no block file can be made
