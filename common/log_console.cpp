@@ -15,6 +15,7 @@ bool g_log_failed = false;  // a log line could not be written
 std::string g_log_directory;
 bool g_quiet = false;
 std::string* g_console_capture = nullptr;
+std::vector<std::string>* g_error_capture = nullptr;
 int g_last_log_attempts = 0;
 
 // How long a line waits for the log while another program writes to it:
@@ -96,7 +97,13 @@ std::string Format(const char* format, ...) {
 
 void SetConsoleCapture(std::string* capture) { g_console_capture = capture; }
 
+void SetErrorLineCapture(std::vector<std::string>* capture) { g_error_capture = capture; }
+
 void ErrorLine(const std::string& line) {
+  if (g_error_capture != nullptr) {
+    g_error_capture->push_back(line);
+    return;
+  }
   FlushConsole();
   std::fputs((line + "\n").c_str(), stderr);
   std::fflush(stderr);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/platform_clock.h"
 
@@ -44,6 +45,11 @@ bool LogLineFailed();
 // with a status other than 0. The console text is written out first, so
 // that the two stay in order on a terminal.
 void ErrorLine(const std::string& line);
+
+// While capture is set, ErrorLine appends its lines to it instead of
+// writing them (mailsort's dry run names the board's paths in place of its
+// copy's); nullptr ends it.
+void SetErrorLineCapture(std::vector<std::string>* capture);
 
 // Writes out console text still held in the buffer.
 void FlushConsole();

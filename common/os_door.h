@@ -57,6 +57,8 @@ class OsDoor {
   virtual bool MakeWritable(const std::string& path) = 0;
   virtual std::vector<std::string> FindFiles(const std::string& directory,
                                              const std::string& pattern) = 0;
+  // Names of the subdirectories of a directory, in byte order.
+  virtual std::vector<std::string> FindDirectories(const std::string& directory) = 0;
   virtual bool MakeDirectory(const std::string& path) = 0;
   virtual std::string MakeTempDirectory() = 0;
   virtual void RemoveTree(const std::string& path) = 0;
@@ -147,6 +149,9 @@ class ForwardingDoor : public OsDoor {
   std::vector<std::string> FindFiles(const std::string& directory,
                                      const std::string& pattern) override {
     return inner_->FindFiles(directory, pattern);
+  }
+  std::vector<std::string> FindDirectories(const std::string& directory) override {
+    return inner_->FindDirectories(directory);
   }
   bool MakeDirectory(const std::string& path) override { return inner_->MakeDirectory(path); }
   std::string MakeTempDirectory() override { return inner_->MakeTempDirectory(); }

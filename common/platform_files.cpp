@@ -64,6 +64,9 @@ std::vector<std::string> PlatformFindFiles(const std::string& directory,
                                            const std::string& pattern) {
   return Door().FindFiles(directory, pattern);
 }
+std::vector<std::string> PlatformFindDirectories(const std::string& directory) {
+  return Door().FindDirectories(directory);
+}
 bool PlatformMakeDirectory(const std::string& path) { return Door().MakeDirectory(path); }
 std::string PlatformMakeTempDirectory() { return Door().MakeTempDirectory(); }
 void PlatformRemoveTree(const std::string& path) { Door().RemoveTree(path); }

@@ -113,6 +113,8 @@ bool PlatformMakeWritable(const std::string& path);
 std::vector<std::string> PlatformFindFiles(const std::string& directory,
                                            const std::string& pattern);
 
+// Subdirectories of directory, names only, in byte order.
+std::vector<std::string> PlatformFindDirectories(const std::string& directory);
 // Creates a directory (one level). Returns true when it exists afterwards.
 bool PlatformMakeDirectory(const std::string& path);
 

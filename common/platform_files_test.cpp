@@ -85,6 +85,20 @@ TEST_F(PlatformFilesTest, WildcardSearchIgnoresCaseAndSortsByName) {
             (std::vector<std::string>{"S3.NET", "SX.NET", "s12.net"}));
 }
 
+// Subdirectories are listed without the files beside them, under any
+// spelling of the directory, and nothing for a directory that is missing.
+TEST_F(PlatformFilesTest, ListsSubdirectoriesAlone) {
+  for (const char* name : {"EMAIL", "Sub2", "a"}) PlatformMakeDirectory(dir_ + name);
+  WriteWholeFile(dir_ + "EMAIL.DAT", "");
+  WriteWholeFile(dir_ + "Sub2/inside", "");
+  PlatformMakeDirectory(dir_ + "Sub2/deeper");
+  const std::string spelled = dir_.substr(0, dir_.size() - 1);
+  EXPECT_EQ(PlatformFindDirectories(dir_), (std::vector<std::string>{"EMAIL", "Sub2", "a"}));
+  EXPECT_EQ(PlatformFindDirectories(spelled), (std::vector<std::string>{"EMAIL", "Sub2", "a"}));
+  EXPECT_EQ(PlatformFindDirectories(dir_ + "sub2\\"), std::vector<std::string>{"deeper"});
+  EXPECT_EQ(PlatformFindDirectories(dir_ + "missing/"), std::vector<std::string>{});
+}
+
 TEST(WildcardMatchTest, Patterns) {
   struct Case {
     const char* pattern;

@@ -35,6 +35,7 @@ class PosixDoor final : public OsDoor {
   bool SetStamp(const std::string& path, const FileStamp& stamp) override;
   bool MakeWritable(const std::string& path) override;
   std::vector<std::string> FindFiles(const std::string& directory, const std::string& pattern) override;
+  std::vector<std::string> FindDirectories(const std::string& directory) override;
   bool MakeDirectory(const std::string& path) override;
   std::string MakeTempDirectory() override;
   void RemoveTree(const std::string& path) override;

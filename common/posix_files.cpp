@@ -302,6 +302,24 @@ std::vector<std::string> PosixDoor::FindFiles(const std::string& directory,
   return out;
 }
 
+std::vector<std::string> PosixDoor::FindDirectories(const std::string& directory) {
+  std::string dir = NormalizePath(directory);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  std::string real_dir = dir;
+  if (!dir.empty() && dir != "/") {
+    const std::string found = FindSpelling(dir.substr(0, dir.size() - 1));
+    if (found.empty()) return {};
+    real_dir = found + "/";
+  }
+  std::vector<std::string> out;
+  for (const std::string& name : DirectoryNames(real_dir)) {
+    struct stat st;
+    const std::string full = (real_dir.empty() ? "./" : real_dir) + name;
+    if (::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) out.push_back(name);
+  }
+  return out;
+}
+
 bool PosixDoor::MakeDirectory(const std::string& path) {
   std::string p = NormalizePath(path);
   while (p.size() > 1 && p.back() == '/') p.pop_back();

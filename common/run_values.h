@@ -34,6 +34,11 @@ struct RunValues {
   // The instance number of this copy of mailsort (1 to 999); it names the
   // spool packet P1-2.iii that SendMessage appends to.
   int instance = 1;
+
+  // A dry run (mailsort --dry-run) works on a private copy of the
+  // installation: it starts no separate program and leaves no trace of
+  // itself in the installation (no run ledger line either).
+  bool dry_run = false;
 };
 
 RunValues& CurrentRun();

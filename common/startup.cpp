@@ -20,13 +20,12 @@ int ScreenArguments(const char* program, int argc, const char* const* argv,
                     bool (*known)(const std::string& argument)) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
+    if (known(argument)) continue;
     if (argument.rfind("--", 0) == 0) {
       ErrorLine(Format("%s: unknown argument '%s'; nothing was done", program, argument.c_str()));
       return kCouldNotRun;
     }
-    if (!known(argument)) {
-      ErrorLine(Format("%s: argument '%s' ignored", program, argument.c_str()));
-    }
+    ErrorLine(Format("%s: argument '%s' ignored", program, argument.c_str()));
   }
   return kContinue;
 }
@@ -85,6 +84,7 @@ int LoadConfiguration(const StartupArgs& args, int missing_config_status,
   run->waiting_mail_offset = setting_or(5315, kDefaultWaitingMailOffset);
   run->user_status_offset = setting_or(5317, kDefaultUserStatusOffset);
   run->notice_flags_setting = GetU16(image + 5621);
+  run->dry_run = args.dry_run;
   SetLogDirectory(run->log_directory);
   return kContinue;
 }

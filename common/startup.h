@@ -21,16 +21,17 @@ inline constexpr int kCouldNotRun = 2;
 struct StartupArgs {
   std::string config_path = ConfigurationName("");
   int network_argument = -1;  // -1: not given
+  bool dry_run = false;       // copied into RunValues::dry_run
 };
 
 // Takes "!path" and ".n" (n starting with a digit); returns false for any
 // other argument, which the caller may interpret or ignore.
 bool ParseCommonArgument(const std::string& argument, StartupArgs* args);
 
-// Looks over the arguments before anything else happens: one that begins
-// with "--" stops the program (a line on standard error, kCouldNotRun
-// returned); one that known() does not take is named on standard error as
-// ignored and left alone. Returns kContinue otherwise. (Usage requests are
+// Looks over the arguments before anything else happens: one that known()
+// takes is left alone; any other that begins with "--" stops the program (a line on standard error, kCouldNotRun
+// returned); any other is named on standard error as ignored and left
+// alone. Returns kContinue otherwise. (Usage requests are
 // answered before this.)
 int ScreenArguments(const char* program, int argc, const char* const* argv,
                     bool (*known)(const std::string& argument));

@@ -6,6 +6,7 @@
 #include "common/run_values.h"
 #include "mailsort/decoder_handshake.h"
 #include "mailsort/core/memory_budget.h"
+#include "mailsort/core/message_outcome.h"
 #include "mailsort/core/not_now.h"
 #include "mailsort/core/refusal_log.h"
 #include "mailsort/run_program.h"
@@ -45,6 +46,14 @@ std::string ReadSmallFile(const std::string& path) {
 std::string DecoderTempPath(const std::string& directory) { return DecoderTempName(directory); }
 
 DispatchResult DecodeBody(NetMessageHeader* header, std::string* body) {
+  // What a decoder makes of the body cannot be known without running it,
+  // and a dry run runs no program: the message goes no further.
+  if (CurrentRun().dry_run) {
+    NoteOutcome({MessageOutcome::kNotRun, 0,
+                 Format("decoder DE%u; what happens next depends on its output",
+                        header->method)});
+    return DispatchResult::kRefused;
+  }
   const std::string& directory = CurrentRun().network_directory;
   const std::string temp_path = DecoderTempPath(directory);
   const std::string handshake_path = HandshakeFilePath(directory);

@@ -5,6 +5,7 @@
 #include "common/log_console.h"
 #include "common/outbound.h"
 #include "mailsort/core/mailsort_state.h"
+#include "mailsort/core/message_outcome.h"
 #include "mailsort/run_program.h"
 
 std::vector<std::string> TextLines(const std::string& text) {
@@ -25,6 +26,10 @@ void RunPreprocessors(const RunValues& run) {
   if (!text) return;
   // The text ends at its first NUL, as a text file read into memory does.
   for (const std::string& line : TextLines(text->c_str())) {
+    if (run.dry_run) {
+      NoteProgramNotRun("pre-processor " + line);
+      continue;
+    }
     RunProgram(Format("%s .%u", line.c_str(), static_cast<unsigned>(run.network_index)), 0);
   }
 }
@@ -38,6 +43,11 @@ void RunPendingExternalPrograms(const RunValues& run) {
     // A spool file left by a run that stopped before this point still goes
     // to its program.
     if (!program.pending && !PlatformFileExists(path)) continue;
+    if (run.dry_run) {
+      NoteProgramNotRun("external program " + program.name + " for " +
+                        ExternalProgramSpoolName("", static_cast<unsigned>(i)));
+      continue;
+    }
     RunProgram(Format("%s %s .%u", program.name.c_str(), path.c_str(),
                       static_cast<unsigned>(run.network_index)),
                0);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/net_message.h"
-#include "mailsort/burst_tracker.h"
+#include "mailsort/core/burst_tracker.h"
 #include "mailsort/core/dispatch_result.h"
 
 // Counters and tracker of one run, kept by the frame.

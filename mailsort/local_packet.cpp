@@ -11,6 +11,7 @@
 #include "common/packet_writer.h"
 #include "common/repair_texts.h"
 #include "mailsort/core/memory_budget.h"
+#include "mailsort/core/message_outcome.h"
 #include "mailsort/packet_window.h"
 #include "mailsort/repair_reporter.h"
 #include "mailsort/core/refusal_log.h"
@@ -109,7 +110,10 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
       continue;
     }
     if (!CanHold(static_cast<uint64_t>(header.length) + 10)) {
+      BeginMessageOutcomes(h_offset, header);
       ErrorLine(header, kOutOfMemory);
+      NoteOutcome({MessageOutcome::kLeave, 0, "for the next run"});
+      EndMessageOutcomes(DispatchResult::kRefused);
       offset += header.length;
       end = SecondPassEnd::kSomeKept;
       if (kept != nullptr) kept->push_back({h_offset, offset - h_offset, header});
@@ -127,7 +131,9 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
     // taken back: the next run sends it again.
     NetMessageHeader copy = header;
     StartAppendJournal();
+    BeginMessageOutcomes(h_offset, header);
     const DispatchResult result = Dispatch(state, &copy, &body);
+    EndMessageOutcomes(result);
     body = std::string();
     if (MarksProcessed(result)) {
       EndAppendJournal();

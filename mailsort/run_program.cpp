@@ -19,6 +19,8 @@ std::vector<std::string> SplitCommandLine(const std::string& command_line) {
 }
 
 int RunProgram(const std::string& command_line, int mode) {
+  // A dry run starts nothing: its callers say what would have run.
+  if (CurrentRun().dry_run) return -1;
   LogClose();
   // The program may need the board files a lock batch holds.
   ReleaseHeldFiles();

@@ -8,10 +8,15 @@ std::string MailsortUsage() {
       "mailsort version %d: unpacks the inbound packet LOCAL.NET of one network,\n"
       "delivers its mail to the board's users and sends on what must travel.\n"
       "\n"
-      "Usage: mailsort [!config-path] [.network]\n"
+      "Usage: mailsort [!config-path] [.network] [--dry-run | -n]\n"
       "\n",
       kVersion) +
-      kStartupArgumentsUsage + kUsageRequestsUsage +
+      kStartupArgumentsUsage +
+      "  --dry-run, -n runs on a private copy of the board's directories and prints\n"
+      "                what each message would come to and the log lines the run\n"
+      "                would write; changes nothing and starts no program; exits\n"
+      "                with the status the run would end with\n" +
+      kUsageRequestsUsage +
       "Any other argument is ignored.\n"
       "\n"
       "Environment:\n"

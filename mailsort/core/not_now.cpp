@@ -1,6 +1,7 @@
 #include "mailsort/core/not_now.h"
 
 #include "common/log_console.h"
+#include "mailsort/core/message_outcome.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ std::string Describe(const NetMessageHeader& h) {
 
 DispatchResult NotNow(const NetMessageHeader& header, const std::string& cause) {
   ++g_left;
+  NoteOutcome({MessageOutcome::kLeave, 0, "for the next run: " + cause});
   const std::string text = "! Left " + Describe(header) + " for the next run: " + cause;
   LogLine(text + "\r\n");
   ConsoleWrite(text + "\n");

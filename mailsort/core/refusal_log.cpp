@@ -2,6 +2,7 @@
 
 #include "common/log_console.h"
 #include "common/message_types.h"
+#include "mailsort/core/message_outcome.h"
 
 namespace {
 
@@ -65,10 +66,15 @@ std::string Body(const NetMessageHeader& h, int code, const std::string& text) {
 
 }  // namespace
 
+std::string RefusalReason(const NetMessageHeader& header, int code, const std::string& text) {
+  return Body(header, code, text);
+}
+
 std::string RefusalText(const NetMessageHeader& header, int code, const std::string& text) {
   return Format("%d %s\r\n", code, Body(header, code, text).c_str());
 }
 
 void ErrorLine(const NetMessageHeader& header, int code, const std::string& text) {
+  NoteOutcome(Refused(code, Body(header, code, text)));
   LogLine(RefusalText(header, code, text));
 }

@@ -20,6 +20,9 @@ enum RefusalCode {
   kKilled = 10,
 };
 
+// The text of the refusal line after its code, without the line end.
+std::string RefusalReason(const NetMessageHeader& header, int code, const std::string& text);
+
 // The refusal line for code and header. text is the sub type text or the
 // user name where the line calls for one.
 std::string RefusalText(const NetMessageHeader& header, int code,

@@ -23,6 +23,7 @@
 #include "mailsort/records/status_record.h"
 #include "mailsort/records/text_store.h"
 #include "mailsort/records/user_directory.h"
+#include "mailsort/core/message_outcome.h"
 
 namespace {
 
@@ -172,6 +173,7 @@ DispatchResult DeliverMailNamed(uint16_t user, const NetMessageHeader& header,
     if (written == IndexWrite::kNotWritten) DeleteText(record.locator, kEmailArea);
     return NotNow(arrived, index_path + " cannot be written");
   }
+  NoteOutcome({MessageOutcome::kDeliver, 0, Format("to #%u", user)});
   return DispatchResult::kDone;
 }
 
@@ -239,5 +241,7 @@ void CloseBoardFiles() {
 DispatchResult LeaveNotice(uint16_t user, uint16_t system, const std::string& text,
                            const NetMessageHeader& header) {
   const std::string failure = WriteNotice(user, system, text);
-  return failure.empty() ? DispatchResult::kDone : NotNow(header, failure);
+  if (!failure.empty()) return NotNow(header, failure);
+  NoteOutcome({MessageOutcome::kNotice, 0, Format("to #%u", user)});
+  return DispatchResult::kDone;
 }

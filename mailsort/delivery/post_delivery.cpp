@@ -17,6 +17,7 @@
 #include "mailsort/records/status_record.h"
 #include "mailsort/records/sub_index.h"
 #include "mailsort/records/text_store.h"
+#include "mailsort/core/message_outcome.h"
 
 namespace {
 
@@ -140,7 +141,11 @@ DispatchResult StorePost(const NetMessageHeader& header, std::string body, int s
     failure = Format("the index of sub %u cannot be written", s);
   }
   CloseSubIndex();
-  if (failure.empty()) return DispatchResult::kDone;
+  if (failure.empty()) {
+    NoteOutcome({MessageOutcome::kStore, 0, Format("in sub %u (type %s)", s,
+                                                   arrival.type_string.c_str())});
+    return DispatchResult::kDone;
+  }
   if (counted && !CountInStatus(kStatusPostCount, -1)) {
     FailedAfterStoring(header, "post counted in the status record for a post left in LOCAL.NET");
   }
@@ -195,6 +200,13 @@ DispatchResult ResendPost(const NetMessageHeader& header, const std::string& bod
       sent = SendMessage(&out, list.empty() ? nullptr : list.data(),
                          reinterpret_cast<const uint8_t*>(body.data()),
                          prefix.empty() ? nullptr : prefix.c_str());
+      if (sent) {
+        NoteOutcome({MessageOutcome::kPassOn, 0,
+                     entry.host != 0 ? Format("to the host @%u of sub type %s", entry.host,
+                                              entry.type_string.c_str())
+                                     : Format("to %zu subscriber(s) of sub type %s",
+                                              list.size(), entry.type_string.c_str())});
+      }
     } else {
       sent = ForwardToNetwork(out, body, entry.network, prefix, list.empty() ? nullptr : &list,
                               run.network_index);

@@ -4,6 +4,7 @@
 #include "common/message_types.h"
 #include "common/outbound.h"
 #include "common/run_values.h"
+#include "mailsort/core/message_outcome.h"
 
 namespace {
 
@@ -87,5 +88,9 @@ bool ReturnMail(const NetMessageHeader& header, const std::string& body,
   out.main_type = header.from_user == 0 ? kMainEmailByName : kMainEmail;
   out.timestamp = static_cast<uint32_t>(now);
   out.length = static_cast<uint32_t>(text->size());
-  return SendMessage(&out, nullptr, reinterpret_cast<const uint8_t*>(text->data()), nullptr);
+  if (!SendMessage(&out, nullptr, reinterpret_cast<const uint8_t*>(text->data()), nullptr)) {
+    return false;
+  }
+  NoteOutcome({MessageOutcome::kReturn, 0, Format("to #%u @%u", out.to_user, out.to_system)});
+  return true;
 }

@@ -29,8 +29,8 @@ void Nothing(Installation&) {}
 TEST(ExitStatusE2eTest, EachEndHasItsStatusAndItsLine) {
   const Case cases[] = {
       {"work done", Nothing, {}, 0, nullptr, false},
-      {"unknown -- argument", Nothing, {"--dry-run"}, 2,
-       "mailsort: unknown argument '--dry-run'; nothing was done", true},
+      {"unknown -- argument", Nothing, {"--dry-runs"}, 2,
+       "mailsort: unknown argument '--dry-runs'; nothing was done", true},
       {"network directory missing",
        [](Installation& inst) { PlatformRemoveTree(inst.NetDir(0)); }, {}, 2,
        "mailsort: network directory @NET not found", false},

@@ -33,7 +33,7 @@ TEST_F(MailsortUsageTest, HelpAndVersionChangeNoFile) {
       EXPECT_EQ(result.output.rfind("mailsort version 35 (built ", 0), 0u) << result.output;
     } else {
       EXPECT_EQ(result.output.rfind("mailsort version 35: ", 0), 0u) << result.output;
-      EXPECT_NE(result.output.find("Usage: mailsort [!config-path] [.network]\n"),
+      EXPECT_NE(result.output.find("Usage: mailsort [!config-path] [.network] [--dry-run | -n]\n"),
                 std::string::npos);
     }
   }

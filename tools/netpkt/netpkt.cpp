@@ -96,6 +96,7 @@ int List(const std::string& path, bool json) {
   bool ends_exactly = false;
   const auto messages = WalkPacket(walked, &ends_exactly);
 
+  const BurstTracker tracker = TrackBursts(messages);
   Counts counts;
   std::string out;
   if (json) {
@@ -117,7 +118,7 @@ int List(const std::string& path, bool json) {
       first = false;
       continue;
     }
-    const Verdict verdict = Judge(m.header);
+    const Verdict verdict = Judge(m.header, tracker);
     if (verdict.kind == Verdict::kTake) ++counts.take;
     if (verdict.kind == Verdict::kRefuse) ++counts.refuse;
     if (verdict.kind == Verdict::kSkip) ++counts.skip;
@@ -130,7 +131,7 @@ int List(const std::string& path, bool json) {
       }
       out += "], \"type_name\": " + JsonString(TypeName(h)) +
              ", \"mailsort\": " + JsonString(VerdictWord(verdict)) +
-             ", \"reason\": " + JsonString(verdict.reason) +
+             ", \"reason\": " + JsonString(verdict.detail) +
              Format(", \"plausible\": %s, \"complete\": %s", m.plausible ? "true" : "false",
                     m.complete ? "true" : "false") +
              ", \"time\": " + JsonString(UtcText(h.timestamp)) +
@@ -138,7 +139,7 @@ int List(const std::string& path, bool json) {
     } else {
       out += Format("@%-7llu %s (%u/%u)  %s%s%s\n", static_cast<unsigned long long>(m.offset),
                     TypeName(h).c_str(), h.main_type, h.minor_type, VerdictWord(verdict).c_str(),
-                    verdict.reason.empty() ? "" : ": ", verdict.reason.c_str());
+                    verdict.detail.empty() ? "" : ": ", verdict.detail.c_str());
       out += Format("         to #%u @%u  from #%u @%u  list %u%s  length %u  method %u  %s\n",
                     h.to_user, h.to_system, h.from_user, h.from_system, h.list_count,
                     ListText(m.list).c_str(), h.length, h.method, UtcText(h.timestamp).c_str());

@@ -40,8 +40,8 @@ const char* const kUpdateFiles[] = {"mail to all sysops", "BBSLIST.NET", "CONNEC
                                     "VARNNEWS.NET (append)", "CATEG.NET", "NETWORKS.LST",
                                     "named file"};
 
-Verdict Take(std::string reason = "") { return {Verdict::kTake, 0, std::move(reason)}; }
-Verdict Refuse(int code, std::string reason) { return {Verdict::kRefuse, code, std::move(reason)}; }
+Verdict Take(std::string detail = "") { return {Verdict::kTake, 0, std::move(detail)}; }
+Verdict Refuse(int code, std::string detail) { return Refused(code, std::move(detail)); }
 
 }  // namespace
 
@@ -93,20 +93,34 @@ Verdict Judge(const NetMessageHeader& h) {
       return Refuse(4, "unknown message type");
   }
   if (h.method != 0 && v.kind == Verdict::kTake) {
-    v.reason = Format("body goes through decoder DE%u first", h.method) +
-               (v.reason.empty() ? "" : "; " + v.reason);
+    v.detail = Format("body goes through decoder DE%u first", h.method) +
+               (v.detail.empty() ? "" : "; " + v.detail);
   }
   return v;
 }
 
-std::string VerdictWord(const Verdict& v) {
-  switch (v.kind) {
-    case Verdict::kTake: return "take";
-    case Verdict::kRefuse: return "refuse " + std::to_string(v.refusal_code);
-    case Verdict::kSkip: return "skip";
+Verdict Judge(const NetMessageHeader& h, const BurstTracker& tracker) {
+  Verdict v = Judge(h);
+  if (v.kind != Verdict::kTake) return v;
+  std::optional<Verdict> too_much = TooMuchMailOutcome(tracker, h);
+  if (!too_much) return v;
+  // The decoder runs before the rule is applied, and its failure refuses
+  // the message first.
+  if (h.method != 0) {
+    too_much->detail += Format(" (once decoder DE%u has run)", h.method);
   }
-  return "";
+  return *too_much;
 }
+
+BurstTracker TrackBursts(const std::vector<WalkedMessage>& messages) {
+  BurstTracker tracker;
+  for (const WalkedMessage& m : messages) {
+    if (m.plausible && m.complete) FeedBurstTracker(&tracker, m.header);
+  }
+  return tracker;
+}
+
+std::string VerdictWord(const Verdict& v) { return OutcomeWord(v); }
 
 std::vector<WalkedMessage> WalkPacket(const std::string& bytes, bool* ends_exactly) {
   std::vector<WalkedMessage> out;

@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "common/net_message.h"
+#include "mailsort/core/message_outcome.h"
 
 // What mailsort's dispatcher does with a message, judged from its header
-// alone (the board's files, the kill list and the too-much-mail count can
-// still turn a "take" into a refusal).
-struct Verdict {
-  enum Kind { kTake, kRefuse, kSkip } kind = kTake;
-  int refusal_code = 0;  // with kRefuse
-  std::string reason;
-};
+// (and, for e-mail, the too-much-mail rule over the whole packet): kTake,
+// kRefuse or kSkip, in the words mailsort's dry run uses. The board's files
+// and the kill list can still turn a "take" into a refusal.
+using Verdict = MessageOutcome;
 
 struct WalkedMessage {
   uint64_t offset = 0;
@@ -33,6 +31,10 @@ std::string TypeName(const NetMessageHeader& header);
 
 Verdict Judge(const NetMessageHeader& header);
 
+// Judge, with the too-much-mail rule applied as mailsort applies it once its
+// first pass has fed every header of the packet to the tracker.
+Verdict Judge(const NetMessageHeader& header, const BurstTracker& tracker);
+
 // "take", "refuse 4", "skip".
 std::string VerdictWord(const Verdict& verdict);
 
@@ -40,6 +42,10 @@ std::string VerdictWord(const Verdict& verdict);
 // of the bytes; the last one may be incomplete. *ends_exactly (when given)
 // tells whether the walk lands exactly on the end.
 std::vector<WalkedMessage> WalkPacket(const std::string& bytes, bool* ends_exactly = nullptr);
+
+// The tracker fed with every sound message of the packet (whole, plausible,
+// within the file), in file order, as mailsort's first pass feeds it.
+BurstTracker TrackBursts(const std::vector<WalkedMessage>& messages);
 
 // At most `limit` bytes of text shown with C escapes (\0 \r \n \\ \xHH), so
 // that titles, sender lines and binary bodies all read unambiguously.

@@ -50,7 +50,60 @@ TEST(PacketWalkTest, NamesAndVerdictsFollowTheDispatcher) {
     EXPECT_EQ(TypeName(h), c.name) << c.main_type << "/" << c.minor_type;
     EXPECT_EQ(VerdictWord(Judge(h)), c.verdict) << c.main_type << "/" << c.minor_type;
   }
-  EXPECT_EQ(Judge(Header(2, 0, 3)).reason, "body goes through decoder DE3 first");
+  EXPECT_EQ(Judge(Header(2, 0, 3)).detail, "body goes through decoder DE3 first");
+}
+
+// The too-much-mail rule over a walked packet: sixteen e-mails of one
+// sender within ten minutes refuse every e-mail of that sender, the ones
+// before the burst too; a message of another type between them breaks the
+// run; other senders and other types keep their verdicts.
+TEST(PacketWalkTest, TheTooMuchMailRuleTurnsTakesIntoRefusals) {
+  const auto mail = [](uint16_t user, uint32_t time, uint16_t method = 0) {
+    testing_support::PacketMessage m = MakeMessage(2, 0, "m", 2, 30, user);
+    m.header.timestamp = time;
+    m.header.method = method;
+    return m;
+  };
+  struct Case {
+    const char* what;
+    int burst;         // e-mails of #9 @30 in a row
+    bool broken;       // a short message in the middle of them
+    const char* word;  // the verdict on #9's early e-mail
+  };
+  const Case cases[] = {
+      {"sixteen in a row", 16, false, "refuse 9"},
+      {"fifteen in a row", 15, false, "take"},
+      {"sixteen with a break", 16, true, "take"},
+  };
+  for (const Case& c : cases) {
+    std::vector<testing_support::PacketMessage> messages = {mail(9, 100, 7), mail(4, 101)};
+    for (int i = 0; i < c.burst; ++i) {
+      if (c.broken && i == c.burst / 2) messages.push_back(MakeMessage(15, 0, "n", 2, 30, 9));
+      messages.push_back(mail(9, 200 + 30 * i));
+    }
+    const std::vector<WalkedMessage> walked = WalkPacket(BuildPacket(messages));
+    const BurstTracker tracker = TrackBursts(walked);
+    const Verdict early = Judge(walked[0].header, tracker);
+    EXPECT_EQ(VerdictWord(early), c.word) << c.what;
+    EXPECT_EQ(VerdictWord(Judge(walked[1].header, tracker)), "take") << c.what;
+    EXPECT_EQ(VerdictWord(Judge(walked.back().header, tracker)), c.word) << c.what;
+    if (early.kind == Verdict::kRefuse) {
+      EXPECT_EQ(early.detail,
+                "Too much mail from #9 @30; deleted (to #2) (once decoder DE7 has run)");
+      EXPECT_EQ(Judge(walked.back().header, tracker).detail,
+                "Too much mail from #9 @30; deleted (to #2)");
+    }
+  }
+  // A message cut off at the end of the file is not fed: fifteen whole
+  // e-mails and a sixteenth that runs past the end block nobody.
+  std::vector<testing_support::PacketMessage> messages;
+  for (int i = 0; i < 16; ++i) messages.push_back(mail(9, 200 + 30 * i));
+  std::string bytes = BuildPacket(messages);
+  bytes.pop_back();
+  const std::vector<WalkedMessage> walked = WalkPacket(bytes);
+  ASSERT_EQ(walked.size(), 16u);
+  EXPECT_FALSE(walked.back().complete);
+  EXPECT_EQ(VerdictWord(Judge(walked[0].header, TrackBursts(walked))), "take");
 }
 
 TEST(PacketWalkTest, WalksByTheLengthsAndMarksWhatIsDamaged) {

@@ -1,4 +1,4 @@
-#include "mailsort/burst_tracker.h"
+#include "mailsort/core/burst_tracker.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // and the second pass refuses every e-mail of that sender in the packet.
 // Any other message, processed ones included, ends a run. At most 15
 // senders are blocked; after that no further burst is detected.
-#ifndef NETMAIL_MAILSORT_BURST_TRACKER_H_
-#define NETMAIL_MAILSORT_BURST_TRACKER_H_
+#ifndef NETMAIL_MAILSORT_CORE_BURST_TRACKER_H_
+#define NETMAIL_MAILSORT_CORE_BURST_TRACKER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -32,4 +32,4 @@ void FeedBurstTracker(BurstTracker* tracker, const NetMessageHeader& header);
 
 bool IsBlockedSender(const BurstTracker& tracker, uint16_t user, uint16_t system);
 
-#endif  // NETMAIL_MAILSORT_BURST_TRACKER_H_
+#endif  // NETMAIL_MAILSORT_CORE_BURST_TRACKER_H_
