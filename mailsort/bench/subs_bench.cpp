@@ -1,7 +1,10 @@
 // subs_bench: posts of about 1.8 KB into one sub that already holds its
 // maximum of 5,000 posts, each passed on to one subscriber, and the rate.
 //
-//   subs_bench [count] [--mailsort] [--keep]
+//   subs_bench [count] [--mailsort] [--keep] [--room]
+//
+// --room starts the sub empty (in this process only), so that no post has
+// to make room: the cost of a post without the size limit's move.
 //
 // By default the posts go through post admission in this process (the
 // dispatcher's path for main type 5: sub lookup, duplicate check, sender
@@ -121,7 +124,7 @@ void PrintTenths(const std::vector<double>& tenth_done, int count) {
   }
 }
 
-int RunInProcess(testing_support::Installation* board, int count) {
+int RunInProcess(testing_support::Installation* board, int count, bool room) {
   SetProgramKind(ProgramKind::kMailsort);
   StartupArgs args;
   args.config_path = board->config_path;
@@ -132,7 +135,7 @@ int RunInProcess(testing_support::Installation* board, int count) {
   }
   LoadNetSubTable(CurrentRun(), &CurrentMailsort());
   // Fill the sub to its maximum, untimed.
-  for (int n = 0; n < kMaximum; ++n) {
+  for (int n = 0; n < (room ? 0 : kMaximum); ++n) {
     const PacketMessage m = Post(-1 - n);
     if (AdmitPost(m.header, m.body, "") != DispatchResult::kDone) {
       ConsoleWrite(Format("filling post %d failed\n", n));
@@ -243,12 +246,15 @@ int main(int argc, char** argv) {
   int count = 10000;
   bool mailsort = false;
   bool keep = false;
+  bool room = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--mailsort") {
       mailsort = true;
     } else if (arg == "--keep") {
       keep = true;
+    } else if (arg == "--room") {
+      room = true;
     } else {
       count = std::max(10, std::atoi(arg.c_str()));
     }
@@ -257,8 +263,8 @@ int main(int argc, char** argv) {
   MakeBoard(&board);
   ConsoleWrite(Format("%d posts of %zu bytes into a sub holding %u of at most %u, each "
                       "passed on to one subscriber\n",
-                      count, Post(0).body.size(), kMaximum, kMaximum));
-  const int status = mailsort ? RunMailsort(&board, count) : RunInProcess(&board, count);
+                      count, Post(0).body.size(), room && !mailsort ? 0 : kMaximum, kMaximum));
+  const int status = mailsort ? RunMailsort(&board, count) : RunInProcess(&board, count, room);
   if (keep) {
     ConsoleWrite("board kept in " + board.root + "\n");
     board.root.clear();

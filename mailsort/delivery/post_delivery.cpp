@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "common/byte_order.h"
@@ -67,15 +68,21 @@ bool IsDuplicatePost(int sub, const NetMessageHeader& header, const std::string&
   if (sub < 0) return false;
   if (!SelectSub(sub, false)) return false;
   OpenSubIndex(false);
-  const std::string title = StoredTitle(body);
+  std::optional<std::string> title;  // decoded at the first matching record
   const uint32_t total = SelectedPostTotal();
   const uint32_t first = total > kHeaderWindow - 1 ? total - (kHeaderWindow - 1) : 1;
   for (uint32_t n = first; n <= total; ++n) {
     const uint8_t* r = GetPostHeader(n);
     if (r == nullptr) continue;
-    const HeaderRecord post = DecodeHeaderRecord(r, true);
-    if (post.timestamp == header.timestamp && post.from_system == header.from_system &&
-        post.from_user == header.from_user && post.title == title) {
+    // Timestamp and sender straight from the record's bytes; the title is
+    // decoded only for a record that matches them.
+    if (Get(r, kHeaderTimestamp) != header.timestamp ||
+        Get(r, kHeaderFromSystem) != header.from_system ||
+        Get(r, kHeaderFromUser) != header.from_user) {
+      continue;
+    }
+    if (!title) title = StoredTitle(body);
+    if (DecodeHeaderRecord(r, true).title == *title) {
       CloseSubIndex();
       return true;
     }

@@ -282,6 +282,19 @@ void CompleteCutDeletion(SubIndex& x) {
   FinishDeletion(x, j, TextNamedIn(x.handle, j.n, j.total - 1, text, &buffer), &buffer);
 }
 
+// Puts a record just appended to the index at the end of the window; a
+// full window drops its first record.
+void AppendToWindow(SubIndex& x, const HeaderBytes& record) {
+  const size_t capacity = x.window.size() / kRecord;
+  if (x.cached == capacity) {
+    std::memmove(x.window.data(), x.window.data() + kRecord, (capacity - 1) * kRecord);
+    ++x.first;
+    --x.cached;
+  }
+  std::memcpy(x.window.data() + static_cast<size_t>(x.cached) * kRecord, record.data(), kRecord);
+  ++x.cached;
+}
+
 }  // namespace
 
 bool SelectSub(int sub, bool force) {
@@ -345,10 +358,17 @@ bool OpenSubIndex(bool exclusive) {
     return false;
   }
   x.kept_taken = true;
-  x.valid = false;
+  const uint32_t known = x.post_total;
   x.post_total = ReadPostTotal(x.handle);
   CompleteCutDeletion(x);
   DropRepeatedLastRecord(x);
+  // The window stays while the count is the one it was read with; a change
+  // by another program is seen through the status record, which marks the
+  // window stale before it is next used. A full index is read again under
+  // the lock: the post its deletion chooses, and the record it journals,
+  // must be the ones on disk (a sysop may have marked a post kept).
+  const bool full = x.selected >= 0 && x.post_total >= SubMaximumPosts(static_cast<uint32_t>(x.selected));
+  if (x.post_total != known || full) x.valid = false;
   return true;
 }
 
@@ -415,8 +435,14 @@ bool AppendPostHeader(const HeaderBytes& record) {
   bool ok = PlatformWriteAt(x.handle, RecordOffset(total), record.data(), kRecord) ==
             static_cast<int64_t>(kRecord);
   ok = ok && WritePostTotal(x.handle, total);
+  // The window follows this run's own append when it held the index's last
+  // records and nothing else is known to have changed it; otherwise it is
+  // read again when next asked.
+  const bool follows = ok && x.valid && x.cached > 0 && x.first + x.cached == total &&
+                       SubIndexCacheState() == SubCacheState::kCurrent;
+  if (follows) AppendToWindow(x, record);
   if (ok) x.post_total = total;
-  x.valid = false;
+  if (!follows) x.valid = false;
   SubIndexCacheState() = SubCacheState::kCurrent;
   if (opened_here) CloseSubIndex();
   return ok;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "common/byte_order.h"
 #include "common/platform_files.h"
 #include "common/run_values.h"
@@ -297,6 +299,75 @@ TEST_F(SubIndexTest, PostsToManySubsInTurnLandInTheirOwnIndexes) {
                                            static_cast<uint16_t>(200 + i),
                                            static_cast<uint16_t>(300 + i)}))
         << i;
+  }
+}
+
+// This run's own appends keep the window in step with the file without
+// reading it again; a change another program makes shows once the status
+// record says so.
+TEST_F(SubIndexTest, OwnAppendsKeepTheWindowInStepWithoutReadingItAgain) {
+  AddPosts(1, 300);
+  ASSERT_TRUE(SelectSub(1, false));
+  ASSERT_NE(GetPostHeader(300), nullptr);
+  AddPosts(301, 310);
+  const std::string bytes = ReadData("ONE.SUB");
+  for (uint32_t n = 310 - (kHeaderWindow - 1); n <= 310; ++n) {
+    const uint8_t* r = GetPostHeader(n);
+    ASSERT_NE(r, nullptr) << n;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r), kHeaderRecordSize),
+              bytes.substr(n * kHeaderRecordSize, kHeaderRecordSize))
+        << n;
+  }
+  MarkOnDisk(9);
+  EXPECT_EQ(MarkSeen(305), 0) << "the window was not read again";
+  StatusChanged();
+  EXPECT_EQ(MarkSeen(305), 9);
+}
+
+// Whatever mix of appends, deletions, reads and selections of another sub
+// comes, every record the window hands out is the one on disk.
+TEST_F(SubIndexTest, WindowAlwaysHandsOutTheRecordsOnDisk) {
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    ResetSubIndex();
+    PlatformDelete(Data("ONE.SUB"));
+    uint32_t next = 1;
+    AddPosts(next, next + 150);
+    next += 151;
+    for (int step = 0; step < 40; ++step) {
+      switch (rng() % 4) {
+        case 0: {
+          const uint32_t count = 1 + rng() % 30;
+          AddPosts(next, next + count - 1);
+          next += count;
+          break;
+        }
+        case 1: {
+          ASSERT_TRUE(SelectSub(1, false));
+          ASSERT_TRUE(DeletePost(1 + rng() % SelectedPostTotal()));
+          break;
+        }
+        case 2:
+          ASSERT_TRUE(SelectSub(0, false));
+          break;
+        default:
+          ASSERT_TRUE(SelectSub(1, false));
+          GetPostHeader(1 + rng() % SelectedPostTotal());
+          break;
+      }
+      ASSERT_TRUE(SelectSub(1, false));
+      const uint32_t total = SelectedPostTotal();
+      const std::string bytes = ReadData("ONE.SUB");
+      ASSERT_GE(bytes.size(), (total + 1) * kHeaderRecordSize) << "seed " << seed;
+      const uint32_t first = total > kHeaderWindow - 1 ? total - (kHeaderWindow - 1) : 1;
+      for (uint32_t n = first; n <= total; ++n) {
+        const uint8_t* r = GetPostHeader(n);
+        ASSERT_NE(r, nullptr) << "seed " << seed << " step " << step << " post " << n;
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(r), kHeaderRecordSize),
+                  bytes.substr(n * kHeaderRecordSize, kHeaderRecordSize))
+            << "seed " << seed << " step " << step << " post " << n;
+      }
+    }
   }
 }
 
