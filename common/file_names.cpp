@@ -122,6 +122,7 @@ std::string OwnTextFileName(const std::string& d, uint32_t serial) {
   return d + Format("%x", serial);
 }
 std::string NetworkLogName(const std::string& d) { return In(d, "NETDAT0.LOG"); }
+std::string RunLedgerName(const std::string& d) { return In(d, "netmail-runs.jsonl"); }
 
 const std::string& NameIn(KeptName* kept, const std::string& directory,
                           std::string (*make)(const std::string&)) {

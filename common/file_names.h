@@ -149,8 +149,9 @@ std::string BlockFileName(const std::string& directory, const std::string& area)
 // hexadecimal without leading zeros or extension ("%x": 6699 gives "1a2b");
 // directory is the text directory or an area's subdirectory of it.
 std::string OwnTextFileName(const std::string& directory, uint32_t serial);
-// The log: "NETDAT0.LOG".
+// The log: "NETDAT0.LOG"; the run ledger beside it: "netmail-runs.jsonl".
 std::string NetworkLogName(const std::string& directory);
+std::string RunLedgerName(const std::string& directory);
 
 // A name made from a directory by make, kept for the next call with the
 // same directory: names asked for at every message are not made every time.

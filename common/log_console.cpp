@@ -68,6 +68,21 @@ void LogLine(const std::string& text) {
   CloseFile(handle);
 }
 
+bool AppendWholeLine(const std::string& path, const std::string& text) {
+  const int handle = OpenLogForOneLine(path);
+  if (handle < 1) return false;
+  const int64_t before = PlatformLength(handle);
+  const bool whole = before >= 0 && PlatformWrite(handle, text.data(), text.size()) ==
+                                  static_cast<int64_t>(text.size());
+  // A part of the line (a full disk) is cut off again: a reader never meets
+  // half a line, and the next line starts where this one would have.
+  if (!whole && before >= 0 && PlatformLength(handle) != before) {
+    PlatformTruncate(handle, before);
+  }
+  CloseFile(handle);
+  return whole;
+}
+
 bool LogLineFailed() { return g_log_failed; }
 
 void LogClose() {}

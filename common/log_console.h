@@ -18,6 +18,11 @@ void SetLogDirectory(const std::string& directory);
 // a line that still cannot be written is dropped.
 void LogLine(const std::string& text);
 
+// Appends text as one line to the file at path with the log's sharing and
+// waits (created when missing): the line is written whole or not at all.
+// False when it was not written.
+bool AppendWholeLine(const std::string& path, const std::string& text);
+
 // Nothing is held between lines, so there is nothing to close; kept for the
 // places that hand the log over (end of run, child programs).
 void LogClose();

@@ -86,6 +86,7 @@ int LoadConfiguration(const StartupArgs& args, int missing_config_status,
   run->user_status_offset = setting_or(5317, kDefaultUserStatusOffset);
   run->notice_flags_setting = GetU16(image + 5621);
   SetLogDirectory(run->log_directory);
+  run->configured = true;
   return kContinue;
 }
 

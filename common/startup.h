@@ -21,6 +21,9 @@ inline constexpr int kCouldNotRun = 2;
 struct StartupArgs {
   std::string config_path = ConfigurationName("");
   int network_argument = -1;  // -1: not given
+  // A run that must leave no trace of itself (a dry run) writes no line to
+  // the run ledger.
+  bool no_ledger = false;
 };
 
 // Takes "!path" and ".n" (n starting with a digit); returns false for any

@@ -40,6 +40,7 @@ DispatchResult ShortMessage(const NetMessageHeader& h, const std::string& body) 
   // gets it then, once.
   const DispatchResult result = HandleNotice(h, h.to_user, text);
   if (result == DispatchResult::kNotNow) return result;
+  ++CurrentRun().message_counts.notices;
   LogLine(Format("M: From #%u @%u to #%u: '%s'\r\n", h.from_user, h.from_system, h.to_user,
                  text.c_str()));
   return result;

@@ -10,6 +10,7 @@
 #include "common/packet_repair.h"
 #include "common/packet_writer.h"
 #include "common/repair_texts.h"
+#include "common/run_values.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/packet_window.h"
 #include "mailsort/repair_reporter.h"
@@ -108,8 +109,11 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
       offset += header.length;
       continue;
     }
+    RunCounts& noted = CurrentRun().message_counts;
+    noted = RunCounts{};
     if (!CanHold(static_cast<uint64_t>(header.length) + 10)) {
       ErrorLine(header, kOutOfMemory);
+      AddCounts(noted, &CurrentRun().counts);  // its refusal line is written
       offset += header.length;
       end = SecondPassEnd::kSomeKept;
       if (kept != nullptr) kept->push_back({h_offset, offset - h_offset, header});
@@ -131,6 +135,9 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
     body = std::string();
     if (MarksProcessed(result)) {
       EndAppendJournal();
+      // What the message did counts once: when it is left, its next run
+      // counts it.
+      AddCounts(noted, &CurrentRun().counts);
     } else if (!TakeBackJournaledAppends()) {
       LogLine(Format("! Sent for type %u/%u from #%u @%u, which is left for the next run: "
                      "sent again then\r\n",

@@ -2,6 +2,7 @@
 
 #include "common/log_console.h"
 #include "common/message_types.h"
+#include "common/run_values.h"
 
 namespace {
 
@@ -71,4 +72,5 @@ std::string RefusalText(const NetMessageHeader& header, int code, const std::str
 
 void ErrorLine(const NetMessageHeader& header, int code, const std::string& text) {
   LogLine(RefusalText(header, code, text));
+  ++CurrentRun().message_counts.refused[code];
 }

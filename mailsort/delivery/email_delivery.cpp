@@ -172,6 +172,7 @@ DispatchResult DeliverMailNamed(uint16_t user, const NetMessageHeader& header,
     if (written == IndexWrite::kNotWritten) DeleteText(record.locator, kEmailArea);
     return NotNow(arrived, index_path + " cannot be written");
   }
+  ++CurrentRun().message_counts.emails_delivered;
   return DispatchResult::kDone;
 }
 

@@ -86,6 +86,10 @@ bool ForwardToNetwork(NetMessageHeader header, const std::string& body, int targ
   header.list_count = has_list ? static_cast<uint16_t>(list->size()) : 0;
   if (header.list_count != 0) header.to_system = 0;
 
-  return AppendToPacket(SpoolPacketName(target.net_directory, run.instance), header,
-                        has_list ? list->data() : nullptr, out);
+  if (!AppendToPacket(SpoolPacketName(target.net_directory, run.instance), header,
+                      has_list ? list->data() : nullptr, out)) {
+    return false;
+  }
+  ++CurrentRun().message_counts.forwarded[target.net_name];
+  return true;
 }

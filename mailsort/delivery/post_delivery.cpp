@@ -140,7 +140,10 @@ DispatchResult StorePost(const NetMessageHeader& header, std::string body, int s
     failure = Format("the index of sub %u cannot be written", s);
   }
   CloseSubIndex();
-  if (failure.empty()) return DispatchResult::kDone;
+  if (failure.empty()) {
+    ++CurrentRun().message_counts.posts_stored[area.empty() ? Format("%u", s) : area];
+    return DispatchResult::kDone;
+  }
   if (counted && !CountInStatus(kStatusPostCount, -1)) {
     FailedAfterStoring(header, "post counted in the status record for a post left in LOCAL.NET");
   }

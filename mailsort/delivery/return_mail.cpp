@@ -87,5 +87,9 @@ bool ReturnMail(const NetMessageHeader& header, const std::string& body,
   out.main_type = header.from_user == 0 ? kMainEmailByName : kMainEmail;
   out.timestamp = static_cast<uint32_t>(now);
   out.length = static_cast<uint32_t>(text->size());
-  return SendMessage(&out, nullptr, reinterpret_cast<const uint8_t*>(text->data()), nullptr);
+  if (!SendMessage(&out, nullptr, reinterpret_cast<const uint8_t*>(text->data()), nullptr)) {
+    return false;
+  }
+  ++CurrentRun().message_counts.returned;
+  return true;
 }
