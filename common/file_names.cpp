@@ -83,6 +83,7 @@ std::string InboundPacketName(const std::string& d) { return In(d, "LOCAL.NET");
 std::string DeadPacketName(const std::string& d) { return In(d, "DEAD.NET"); }
 std::string HoldPacketName(const std::string& d) { return In(d, "LOCAL.HLD"); }
 std::string KeptRunsName(const std::string& d) { return In(d, "LOCAL.CNT"); }
+std::string FloodPacketName(const std::string& d) { return In(d, "LOCAL.FLD"); }
 std::string InboundDoneFlagName(const std::string& d) { return In(d, "NETUP.XXX"); }
 std::string SpoolPacketName(const std::string& d, int instance) {
   return d + Format("P1-2.%3.3d", instance);

@@ -99,6 +99,8 @@ std::string DeadPacketName(const std::string& directory);
 // count of runs that left messages unmarked: "LOCAL.CNT".
 std::string HoldPacketName(const std::string& directory);
 std::string KeptRunsName(const std::string& directory);
+// E-mails refused by the too-much-mail rule, kept whole: "LOCAL.FLD".
+std::string FloodPacketName(const std::string& directory);
 // The flag file that mailsort deletes once it is done with the inbound
 // packet, whether or not there was one: "NETUP.XXX".
 std::string InboundDoneFlagName(const std::string& directory);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/packet_bytes.h"
 #include "common/log_console.h"
@@ -53,6 +54,24 @@ bool MarkProcessedAt(PacketWindow* window, uint64_t offset, NetMessageHeader hea
 }
 
 uint64_t FileLength(int handle) { return HandlePacket(handle).Length(); }
+
+// The message at offset as it stands: its header, its destination list and
+// its body (already read).
+ReceivedMessage ReadAsReceived(PacketWindow* window, uint64_t offset,
+                               const NetMessageHeader& header, const std::string& body) {
+  ReceivedMessage message;
+  message.header = header;
+  std::string list_bytes(2ull * header.list_count, '\0');
+  if (!list_bytes.empty()) {
+    PacketWindowRead(window, static_cast<int64_t>(offset + kHeaderSize), list_bytes.data(),
+                     list_bytes.size());
+  }
+  for (size_t at = 0; at + 1 < list_bytes.size(); at += 2) {
+    message.list.push_back(GetU16(reinterpret_cast<const uint8_t*>(list_bytes.data()) + at));
+  }
+  message.body = body;
+  return message;
+}
 
 }  // namespace
 
@@ -127,11 +146,22 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
       PacketWindowRead(&window, static_cast<int64_t>(offset), body.data(), body.size());
     }
 
+    // An e-mail the too-much-mail rule will refuse is kept whole as it
+    // stands here, before the dispatcher decodes or changes its body.
+    ReceivedMessage as_received;
+    state->as_received = nullptr;
+    if (header.main_type == kMainEmail &&
+        IsBlockedSender(state->tracker, header.from_user, header.from_system)) {
+      as_received = ReadAsReceived(&window, h_offset, header, body);
+      state->as_received = &as_received;
+    }
+
     // What a message left for the next run appended to outbound packets is
     // taken back: the next run sends it again.
     NetMessageHeader copy = header;
     StartAppendJournal();
     const DispatchResult result = Dispatch(state, &copy, &body);
+    state->as_received = nullptr;
     body = std::string();
     if (MarksProcessed(result)) {
       EndAppendJournal();
