@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   if (AnswerUsageRequest(argc, argv, "mailsort", MailsortUsage)) return 0;
   const int screened = ScreenArguments("mailsort", argc, argv, IsCommonArgument);
   if (screened != kContinue) return screened;
+  SetConsoleForCron(ConsoleForCronFromEnvironment());
   ConsoleWrite(Format("\n\nnet%u: ", kVersion));
   StartupArgs args;
   for (int i = 1; i < argc; ++i) ParseCommonArgument(argv[i], &args);
