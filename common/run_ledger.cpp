@@ -61,9 +61,9 @@ std::string LedgerLine(const LedgerEntry& e) {
          ", \"counts\": " + CountsObject(e.counts) + "}\n";
 }
 
-void RecordRunInLedger(const std::string& program, const LocalTime& start, int exit_status) {
+bool RecordRunInLedger(const std::string& program, const LocalTime& start, int exit_status) {
   const RunValues& run = CurrentRun();
-  if (!run.configured) return;
+  if (!run.configured) return true;
   LedgerEntry entry;
   entry.program = program;
   entry.version = kVersion;
@@ -74,7 +74,7 @@ void RecordRunInLedger(const std::string& program, const LocalTime& start, int e
   entry.exit_status = exit_status;
   entry.counts = run.counts;
   const std::string path = RunLedgerName(run.log_directory);
-  if (!AppendWholeLine(path, LedgerLine(entry))) {
-    ErrorLine(Format("%s: the run ledger %s cannot be written", program.c_str(), path.c_str()));
-  }
+  if (AppendWholeLine(path, LedgerLine(entry))) return true;
+  ErrorLine(Format("%s: the run ledger %s cannot be written", program.c_str(), path.c_str()));
+  return false;
 }

@@ -38,7 +38,8 @@ std::string LedgerLine(const LedgerEntry& entry);
 // network, instance and counts, start until now, exit_status) to the ledger
 // of the log directory, whole or not at all. Nothing when the configuration
 // was never read (the log directory is not known). A line that cannot be
-// written is said on standard error; the exit status stays as it is.
-void RecordRunInLedger(const std::string& program, const LocalTime& start, int exit_status);
+// written is said on standard error and gives false; the caller decides
+// what that does to its exit status.
+bool RecordRunInLedger(const std::string& program, const LocalTime& start, int exit_status);
 
 #endif  // NETMAIL_COMMON_RUN_LEDGER_H_

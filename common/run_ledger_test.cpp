@@ -163,8 +163,8 @@ class RecordRunTest : public ::testing::Test {
 };
 
 TEST_F(RecordRunTest, AppendsOneLinePerRun) {
-  RecordRunInLedger("mailsort", LocalNow(), 0);
-  RecordRunInLedger("meshcalc", LocalNow(), 2);
+  EXPECT_TRUE(RecordRunInLedger("mailsort", LocalNow(), 0));
+  EXPECT_TRUE(RecordRunInLedger("meshcalc", LocalNow(), 2));
   const std::string text = Ledger();
   const size_t first_end = text.find('\n');
   ASSERT_NE(first_end, std::string::npos);
@@ -193,7 +193,7 @@ TEST_F(RecordRunTest, ARenamedLedgerIsStartedAgain) {
 
 TEST_F(RecordRunTest, NoLineBeforeTheConfigurationIsRead) {
   CurrentRun().configured = false;
-  RecordRunInLedger("mailsort", LocalNow(), 2);
+  EXPECT_TRUE(RecordRunInLedger("mailsort", LocalNow(), 2)) << "nothing to write is no failure";
   EXPECT_FALSE(PathExists(RunLedgerName(dir_)));
 }
 
@@ -212,7 +212,7 @@ TEST_F(RecordRunTest, ALineIsWrittenWholeOrNotAtAll) {
       plan.error = ENOSPC;
       plan.torn = torn;
       faults.SetPlan(plan);
-      RecordRunInLedger("mailsort", LocalNow(), 0);
+      EXPECT_FALSE(RecordRunInLedger("mailsort", LocalNow(), 0));
       EXPECT_EQ(faults.Injected(), 1u);
       EXPECT_EQ(Ledger(), before);
     }
@@ -220,7 +220,7 @@ TEST_F(RecordRunTest, ALineIsWrittenWholeOrNotAtAll) {
     full.disk_full = true;
     full.nth = 1;
     faults.SetPlan(full);
-    RecordRunInLedger("mailsort", LocalNow(), 0);
+    EXPECT_FALSE(RecordRunInLedger("mailsort", LocalNow(), 0));
     EXPECT_EQ(Ledger(), before);
   }
   RecordRunInLedger("mailsort", LocalNow(), 1);

@@ -202,6 +202,10 @@ int RunMailsort(const StartupArgs& args) {
   // Messages set aside into LOCAL.HLD are no longer waiting in LOCAL.NET.
   const uint32_t left = MessagesLeftForNextRun();
   run.counts.left_for_next_run = left > run.counts.held ? left - run.counts.held : 0;
-  if (!args.no_ledger) RecordRunInLedger("mailsort", start, status);
+  // A ledger that cannot be written is a warning, as the log is: the run
+  // did its work, but a scheduler reading the ledger would miss it.
+  if (!args.no_ledger && !RecordRunInLedger("mailsort", start, status) && status == 0) {
+    return kRunIncomplete;
+  }
   return status;
 }

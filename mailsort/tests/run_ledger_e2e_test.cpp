@@ -300,5 +300,31 @@ TEST(RunLedgerCasesE2eTest, RunsThatStopEarly) {
   }
 }
 
+// A ledger that cannot be written (a directory in its place) is named on
+// standard error; mailsort turns the status of a run that did its work into
+// 1, as for a log it cannot write, and meshcalc keeps its status.
+TEST(RunLedgerE2eTest, ALedgerThatCannotBeWrittenIsAWarning) {
+  const DemoBoard board;
+  ASSERT_TRUE(board.built()) << board.make_output;
+  ASSERT_TRUE(PlatformMakeDirectory(LedgerOf(board)));
+  const struct {
+    const char* program;
+    int status;
+  } cases[] = {{"mailsort", 1}, {"meshcalc", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const ProgramResult result = board.Run(c.program);
+    EXPECT_EQ(result.status, c.status) << result.output;
+    // (The board's configuration spells its directories with a double "/".)
+    std::string root;
+    for (const char ch : board.root) root += ch == '.' ? std::string("\\.") : std::string(1, ch);
+    const std::regex line(std::string(c.program) + ": the run ledger " + root +
+                          "/?log/netmail-runs\\.jsonl cannot be written\n");
+    EXPECT_TRUE(std::regex_search(result.output, line)) << result.output;
+  }
+  EXPECT_FALSE(PathExists(board.net + "LOCAL.NET")) << "mailsort did its work";
+  EXPECT_TRUE(PathExists(board.net + "BBSDATA.NET")) << "meshcalc did its work";
+}
+
 }  // namespace
 }  // namespace mailsort_e2e
