@@ -10,6 +10,7 @@
 #include "common/file_names.h"
 #include "common/platform_files.h"
 #include "common/testing/json_value.h"
+#include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/tests/demo_board.h"
 #include "mailsort/tests/mailsort_e2e_support.h"
 
@@ -297,6 +298,40 @@ TEST(RunLedgerCasesE2eTest, RunsThatStopEarly) {
     EXPECT_EQ(lines[0].Find("program")->text, c.program);
     EXPECT_EQ(lines[0].Find("network")->text, "NET1");
     EXPECT_EQ(lines[0].Find("exit_status")->integer, c.status);
+  }
+}
+
+// Messages left for the next run count as left, not as done, run after run;
+// the third run holds them; once put back, the run that finishes them
+// counts what they did.
+TEST(RunLedgerCasesE2eTest, LeftAndHeldMessagesCountWhereTheyEnd) {
+  Installation inst;
+  const std::string net = inst.NetDir(0);
+  const PacketMessage kept = KeptSubList("kept");
+  const auto mail = [](uint16_t to_user, const std::string& title) {
+    return MakeMessage(2, 0, MailBody(title, "JOE #3 @40", "text"), to_user, 40, 3);
+  };
+  WriteLocalNet(inst, BuildPacket({mail(2, "First"), kept, mail(3, "Second"), kept}));
+  BlockSubLists(inst);
+  for (int run = 1; run <= 3; ++run) RunMailsort(inst);
+  PlatformRemoveTree(net + "SUBS.LST");
+  WriteLocalNet(inst, ReadWholeFile(net + "LOCAL.HLD"));
+  PlatformDelete(net + "LOCAL.HLD");
+  RunMailsort(inst);
+
+  const std::vector<JsonValue> lines = LedgerLines(RunLedgerName(inst.log_dir));
+  ASSERT_EQ(lines.size(), 4u);
+  const struct {
+    int status;
+    int64_t delivered, received, left, held;
+  } expected[] = {{1, 2, 0, 2, 0}, {1, 0, 0, 2, 0}, {1, 0, 0, 0, 2}, {0, 0, 2, 0, 0}};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(lines[i].Find("exit_status")->integer, expected[i].status);
+    EXPECT_EQ(Count(lines[i], "emails_delivered"), expected[i].delivered);
+    EXPECT_EQ(Count(lines[i], "received_files"), expected[i].received);
+    EXPECT_EQ(Count(lines[i], "left_for_next_run"), expected[i].left);
+    EXPECT_EQ(Count(lines[i], "held"), expected[i].held);
   }
 }
 
