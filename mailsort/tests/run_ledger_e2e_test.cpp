@@ -233,6 +233,36 @@ TEST(RunLedgerE2eTest, EveryDemoRunLeavesALineWithWhatItDid) {
   }
 }
 
+// A post is passed on before it is stored: when the storing fails, the copy
+// already forwarded into OTHERNET is taken back and the post waits. Its
+// forward must not count then, only in the run that finishes the post.
+TEST(RunLedgerE2eTest, AMessageLeftCountsNothingOfWhatItHadDone) {
+  const DemoBoard board;
+  ASSERT_TRUE(board.built()) << board.make_output;
+  const std::string index = board.root + "data/GENERAL.SUB";
+  PlatformDelete(index);
+  ASSERT_TRUE(PlatformMakeDirectory(index));
+  EXPECT_EQ(board.Run("mailsort").status, 1);
+  const size_t forwarded_packets = OutboundPackets(board.net2);
+  PlatformRemoveTree(index);
+  EXPECT_EQ(board.Run("mailsort").status, 0);
+
+  const std::vector<JsonValue> lines = LedgerLines(LedgerOf(board));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(CountsByKey(lines[0], "forwarded").empty());
+  EXPECT_EQ(CountsByKey(lines[0], "posts_stored"), (std::map<std::string, int64_t>{{"RETRO", 1}}));
+  EXPECT_EQ(Count(lines[0], "left_for_next_run"), 1);
+  EXPECT_EQ(Count(lines[0], "emails_delivered"), 2) << "the rest of the packet is done";
+  EXPECT_EQ(forwarded_packets, 0u) << "the forwarded copy was taken back";
+
+  EXPECT_EQ(CountsByKey(lines[1], "forwarded"), (std::map<std::string, int64_t>{{"OTHERNET", 1}}));
+  EXPECT_EQ(CountsByKey(lines[1], "posts_stored"),
+            (std::map<std::string, int64_t>{{"GENERAL", 1}}));
+  EXPECT_EQ(Count(lines[1], "left_for_next_run"), 0);
+  EXPECT_EQ(Count(lines[1], "emails_delivered"), 0);
+  EXPECT_EQ(OutboundPackets(board.net2), 1u);
+}
+
 // Log rotation renames the ledger away; the next run starts it again and
 // the rotated file keeps its lines.
 TEST(RunLedgerE2eTest, ARotatedLedgerIsStartedAgain) {
