@@ -83,6 +83,7 @@ std::string InboundPacketName(const std::string& d) { return In(d, "LOCAL.NET");
 std::string DeadPacketName(const std::string& d) { return In(d, "DEAD.NET"); }
 std::string HoldPacketName(const std::string& d) { return In(d, "LOCAL.HLD"); }
 std::string KeptRunsName(const std::string& d) { return In(d, "LOCAL.CNT"); }
+std::string FloodPacketName(const std::string& d) { return In(d, "LOCAL.FLD"); }
 std::string InboundDoneFlagName(const std::string& d) { return In(d, "NETUP.XXX"); }
 std::string SpoolPacketName(const std::string& d, int instance) {
   return d + Format("P1-2.%3.3d", instance);
@@ -122,6 +123,7 @@ std::string OwnTextFileName(const std::string& d, uint32_t serial) {
   return d + Format("%x", serial);
 }
 std::string NetworkLogName(const std::string& d) { return In(d, "NETDAT0.LOG"); }
+std::string RunLedgerName(const std::string& d) { return In(d, "netmail-runs.jsonl"); }
 
 const std::string& NameIn(KeptName* kept, const std::string& directory,
                           std::string (*make)(const std::string&)) {

@@ -99,6 +99,8 @@ std::string DeadPacketName(const std::string& directory);
 // count of runs that left messages unmarked: "LOCAL.CNT".
 std::string HoldPacketName(const std::string& directory);
 std::string KeptRunsName(const std::string& directory);
+// E-mails refused by the too-much-mail rule, kept whole: "LOCAL.FLD".
+std::string FloodPacketName(const std::string& directory);
 // The flag file that mailsort deletes once it is done with the inbound
 // packet, whether or not there was one: "NETUP.XXX".
 std::string InboundDoneFlagName(const std::string& directory);
@@ -149,8 +151,9 @@ std::string BlockFileName(const std::string& directory, const std::string& area)
 // hexadecimal without leading zeros or extension ("%x": 6699 gives "1a2b");
 // directory is the text directory or an area's subdirectory of it.
 std::string OwnTextFileName(const std::string& directory, uint32_t serial);
-// The log: "NETDAT0.LOG".
+// The log: "NETDAT0.LOG"; the run ledger beside it: "netmail-runs.jsonl".
 std::string NetworkLogName(const std::string& directory);
+std::string RunLedgerName(const std::string& directory);
 
 // A name made from a directory by make, kept for the next call with the
 // same directory: names asked for at every message are not made every time.

@@ -249,6 +249,11 @@ int LockBatchFromEnvironment() {
   return ms <= kMaxLockBatchMs ? ms : kDefaultLockBatchMs;
 }
 
+bool ConsoleForCronFromEnvironment() {
+  const std::optional<std::string> value = GetEnvironment("NETMAIL_QUIET");
+  return value && !value->empty() && *value != "0";
+}
+
 void EndOfMessageInBatch() {
   if (!BatchOver()) return;
   ReleaseHeldFiles();

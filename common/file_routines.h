@@ -122,6 +122,11 @@ int LockBatchFromEnvironment();
 inline constexpr int kDefaultLockBatchMs = 10;
 inline constexpr int kMaxLockBatchMs = 1000;
 
+// The console setting for cron (SetConsoleForCron in log_console.h) as the
+// environment variable NETMAIL_QUIET gives it: on when it is set to
+// anything but "" or "0".
+bool ConsoleForCronFromEnvironment();
+
 // Called once a message is finished (its processed mark written): when the
 // batch has lasted its time, every lock held over is let go and the process
 // pauses a tenth of the batch time (at least 1 ms) before the next one.

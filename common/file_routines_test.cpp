@@ -454,6 +454,23 @@ TEST(LockBatchSettingTest, EnvironmentValues) {
   ::unsetenv("VARN_BATCH_MS");
 }
 
+TEST(ConsoleForCronSettingTest, EnvironmentValues) {
+  struct Case {
+    const char* value;  // nullptr: not set
+    bool on;
+  } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    if (c.value == nullptr) {
+      ::unsetenv("NETMAIL_QUIET");
+    } else {
+      ::setenv("NETMAIL_QUIET", c.value, 1);
+    }
+    EXPECT_EQ(ConsoleForCronFromEnvironment(), c.on);
+  }
+  ::unsetenv("NETMAIL_QUIET");
+}
+
 TEST(ShareOpenTest, MissingFileFailsAfterOneAttempt) {
   const std::string dir = PlatformMakeTempDirectory();
   const auto start = std::chrono::steady_clock::now();

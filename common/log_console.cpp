@@ -17,6 +17,31 @@ bool g_quiet = false;
 std::string* g_console_capture = nullptr;
 std::vector<std::string>* g_error_capture = nullptr;
 int g_last_log_attempts = 0;
+bool g_console_for_cron = false;
+bool g_console_at_line_start = true;  // what the console shows ends in a line end
+
+// The console text for a scheduler's mail: pieces that end in CR (progress
+// lines, each overwritten by the next) are left out, and so are lines that
+// would show nothing but blanks where a new line starts.
+std::string ForCron(const std::string& text) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      out.append(text, start, std::string::npos);
+      g_console_at_line_start = false;
+      break;
+    }
+    const bool blank = text.find_first_not_of(' ', start) >= end;
+    if (text[end] == '\n' && !(blank && g_console_at_line_start)) {
+      out.append(text, start, end + 1 - start);
+      g_console_at_line_start = true;
+    }
+    start = end + 1;
+  }
+  return out;
+}
 
 // How long a line waits for the log while another program writes to it:
 // mailsort as long as ShareOpen would (501 attempts 100 ms apart), meshcalc
@@ -51,6 +76,21 @@ int OpenLogForOneLine(const std::string& path) {
   }
 }
 
+// Console text to the capture when one is set, else to standard output.
+void WriteOut(const std::string& text) {
+  if (g_console_capture != nullptr) {
+    g_console_capture->append(text);
+    return;
+  }
+  if (text.empty()) return;
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  // A person watching sees every line at once; output into a file or pipe
+  // is written in blocks (FlushConsole runs before child programs and at
+  // the end of the run, so the order of texts is kept).
+  static const bool interactive = StandardOutputIsTerminal();
+  if (interactive) std::fflush(stdout);
+}
+
 }  // namespace
 
 void SetLogDirectory(const std::string& directory) { g_log_directory = directory; }
@@ -67,6 +107,21 @@ void LogLine(const std::string& text) {
     g_log_failed = true;
   }
   CloseFile(handle);
+}
+
+bool AppendWholeLine(const std::string& path, const std::string& text) {
+  const int handle = OpenLogForOneLine(path);
+  if (handle < 1) return false;
+  const int64_t before = PlatformLength(handle);
+  const bool whole = before >= 0 && PlatformWrite(handle, text.data(), text.size()) ==
+                                  static_cast<int64_t>(text.size());
+  // A part of the line (a full disk) is cut off again: a reader never meets
+  // half a line, and the next line starts where this one would have.
+  if (!whole && before >= 0 && PlatformLength(handle) != before) {
+    PlatformTruncate(handle, before);
+  }
+  CloseFile(handle);
+  return whole;
 }
 
 bool LogLineFailed() { return g_log_failed; }
@@ -109,17 +164,17 @@ void ErrorLine(const std::string& line) {
   std::fflush(stderr);
 }
 
+void SetConsoleForCron(bool on) {
+  g_console_for_cron = on;
+  g_console_at_line_start = true;
+}
+
 void ConsoleWrite(const std::string& text) {
-  if (g_console_capture != nullptr) {
-    g_console_capture->append(text);
-    return;
+  if (g_console_for_cron) {
+    WriteOut(ForCron(text));
+  } else {
+    WriteOut(text);
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  // A person watching sees every line at once; output into a file or pipe
-  // is written in blocks (FlushConsole runs before child programs and at
-  // the end of the run, so the order of texts is kept).
-  static const bool interactive = StandardOutputIsTerminal();
-  if (interactive) std::fflush(stdout);
 }
 
 void FlushConsole() { std::fflush(stdout); }

@@ -19,6 +19,11 @@ void SetLogDirectory(const std::string& directory);
 // a line that still cannot be written is dropped.
 void LogLine(const std::string& text);
 
+// Appends text as one line to the file at path with the log's sharing and
+// waits (created when missing): the line is written whole or not at all.
+// False when it was not written.
+bool AppendWholeLine(const std::string& path, const std::string& text);
+
 // Nothing is held between lines, so there is nothing to close; kept for the
 // places that hand the log over (end of run, child programs).
 void LogClose();
@@ -29,8 +34,16 @@ int LastLogAttempts();
 // printf-style formatting into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Writes text to the console (standard output) as it stands.
+// Writes text to the console (standard output) as it stands; for cron (see
+// SetConsoleForCron) without its progress lines and blank lines.
 void ConsoleWrite(const std::string& text);
+
+// Console output for a scheduler's mail: with on, every text written by
+// ConsoleWrite leaves out the pieces that end in CR (the progress lines)
+// and the lines that hold nothing but blanks (the run's blank lines), so
+// that what remains is only what a sysop must read. Off by default; both
+// programs set it from NETMAIL_QUIET (ConsoleForCronFromEnvironment).
+void SetConsoleForCron(bool on);
 
 // While capture is set, console text is appended to it instead of being
 // written out (the packet tool tries a repair on a copy of a packet and

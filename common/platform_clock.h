@@ -20,6 +20,7 @@ struct LocalTime {
   int second = 0;
   int weekday = 0;  // 0 = Sunday
   int64_t nanoseconds = 0;
+  int utc_offset_seconds = 0;  // local time minus UTC (east of Greenwich positive)
 };
 LocalTime ToLocalTime(int64_t seconds);
 LocalTime LocalNow();  // with the fraction of the current second

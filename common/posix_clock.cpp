@@ -24,6 +24,7 @@ LocalTime PosixDoor::ToLocalTime(int64_t seconds) {
   out.minute = tm_value.tm_min;
   out.second = tm_value.tm_sec;
   out.weekday = tm_value.tm_wday;
+  out.utc_offset_seconds = static_cast<int>(tm_value.tm_gmtoff);
   return out;
 }
 

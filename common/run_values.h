@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/install_config.h"
+#include "common/run_counts.h"
 #include "common/status_layout.h"
 #include "common/user_record_layout.h"
 
@@ -39,6 +40,16 @@ struct RunValues {
   // installation: it starts no separate program and leaves no trace of
   // itself in the installation (no run ledger line either).
   bool dry_run = false;
+  // Set once the configuration is read: from then on the log directory is
+  // known, and a run ends with its line in the run ledger.
+  bool configured = false;
+
+  // What the run did so far. Outcomes of the message in hand are noted in
+  // message_counts; the frame adds them to counts once the message is marked
+  // processed, and drops them when it is left for the next run (whose run
+  // counts it then).
+  RunCounts counts;
+  RunCounts message_counts;
 };
 
 RunValues& CurrentRun();

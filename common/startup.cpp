@@ -86,6 +86,7 @@ int LoadConfiguration(const StartupArgs& args, int missing_config_status,
   run->notice_flags_setting = GetU16(image + 5621);
   run->dry_run = args.dry_run;
   SetLogDirectory(run->log_directory);
+  run->configured = true;
   return kContinue;
 }
 

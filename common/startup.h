@@ -21,7 +21,9 @@ inline constexpr int kCouldNotRun = 2;
 struct StartupArgs {
   std::string config_path = ConfigurationName("");
   int network_argument = -1;  // -1: not given
-  bool dry_run = false;       // copied into RunValues::dry_run
+  // Copied into RunValues::dry_run: a run that must leave no trace of
+  // itself, not even a line in the run ledger.
+  bool dry_run = false;
 };
 
 // Takes "!path" and ".n" (n starting with a digit); returns false for any

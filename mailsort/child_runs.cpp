@@ -55,9 +55,13 @@ void RunPendingExternalPrograms(const RunValues& run) {
   }
 }
 
-void FinishAllSpools(const RunValues& run) {
+uint32_t FinishAllSpools(const RunValues& run) {
+  uint32_t named = 0;
   for (const NetworkRecord& network : run.networks) {
     const std::string path = SpoolPacketName(network.net_directory, run.instance);
-    if (FileExists(path)) FinishSpool(path, network.net_directory);
+    if (!FileExists(path)) continue;
+    FinishSpool(path, network.net_directory);
+    if (!FileExists(path)) ++named;  // renamed; when every name is taken it stays
   }
+  return named;
 }

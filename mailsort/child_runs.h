@@ -3,6 +3,7 @@
 #ifndef NETMAIL_MAILSORT_CHILD_RUNS_H_
 #define NETMAIL_MAILSORT_CHILD_RUNS_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ void RunPreprocessors(const RunValues& run);
 void RunPendingExternalPrograms(const RunValues& run);
 
 // Gives the spool packet of this instance in every network's directory its
-// outbound name.
-void FinishAllSpools(const RunValues& run);
+// outbound name; returns how many packets took one.
+uint32_t FinishAllSpools(const RunValues& run);
 
 #endif  // NETMAIL_MAILSORT_CHILD_RUNS_H_

@@ -2,10 +2,12 @@
 
 #include <charconv>
 
+#include "common/file_names.h"
 #include "common/log_console.h"
 #include "common/message_types.h"
 #include "common/run_values.h"
 #include "mailsort/body_decoding.h"
+#include "mailsort/core/not_now.h"
 #include "mailsort/core/sub_type_text.h"
 #include "mailsort/dispatch_table.h"
 #include "mailsort/core/refusal_log.h"
@@ -19,6 +21,17 @@ constexpr size_t kShortMessageMax = 80;
 DispatchResult Refuse(const NetMessageHeader& header, int code) {
   ErrorLine(header, code);
   return DispatchResult::kRefused;
+}
+
+// An e-mail of a blocked sender is refused, but only once its copy as
+// received is in LOCAL.FLD: the sysop can still put it back.
+DispatchResult RefuseFlood(const DispatchState& state, const NetMessageHeader& header) {
+  const std::string path = FloodPacketName(CurrentRun().network_directory);
+  if (state.as_received == nullptr ||
+      !KeepFloodedMessage(CurrentRun().network_directory, *state.as_received)) {
+    return NotNow(header, "too much mail, and " + path + " cannot be written");
+  }
+  return Refuse(header, kTooMuchMail);
 }
 
 // Mail to all sysops (1/0 and 14/0) goes to user 1 and is noted in the log.
@@ -40,6 +53,7 @@ DispatchResult ShortMessage(const NetMessageHeader& h, const std::string& body) 
   // gets it then, once.
   const DispatchResult result = HandleNotice(h, h.to_user, text);
   if (result == DispatchResult::kNotNow) return result;
+  ++CurrentRun().message_counts.notices;
   LogLine(Format("M: From #%u @%u to #%u: '%s'\r\n", h.from_user, h.from_system, h.to_user,
                  text.c_str()));
   return result;
@@ -94,7 +108,7 @@ DispatchResult Dispatch(DispatchState* state, NetMessageHeader* h, std::string* 
   ConsoleWrite(AnalyzingLine(state->messages_done, state->messages_total, h->main_type,
                             h->minor_type));
   if (h->main_type == kMainEmail && IsBlockedSender(state->tracker, h->from_user, h->from_system)) {
-    return Refuse(*h, kTooMuchMail);
+    return RefuseFlood(*state, *h);
   }
 
   switch (h->main_type) {

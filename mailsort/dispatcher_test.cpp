@@ -109,14 +109,57 @@ TEST_F(DispatchTest, BlockedSenderIsRefusedOnlyForEmail) {
   h.from_system = 10;
   h.from_user = 5;
   h.main_type = 2;
-  std::string body;
+  ReceivedMessage received;
+  received.header = h;
+  received.header.length = 2;
+  received.body = "hi";
+  state.as_received = &received;
+  std::string body = "hi";
   EXPECT_EQ(Dispatch(&state, &h, &body), DispatchResult::kRefused);
+  // The refused e-mail is kept as received.
+  EXPECT_EQ(testing_support::ParsePacket(testing_support::ReadWholeFile(dir_ + "LOCAL.FLD"))
+                .size(),
+            1u);
   // A short message from the same sender is not refused: it is logged and
   // stored as a notice.
   h.main_type = 15;
+  body.clear();
   EXPECT_EQ(Dispatch(&state, &h, &body), DispatchResult::kDone);
   EXPECT_EQ(Log(), "9 Too much mail from #5 @10; deleted (to #3)\r\n"
                    "M: From #5 @10 to #3: ''\r\n");
+}
+
+// An e-mail of a blocked sender whose copy cannot be kept is not refused:
+// it waits for the next run with its "!" line.
+TEST_F(DispatchTest, BlockedSenderMailWithoutItsCopyWaits) {
+  const std::string fld = dir_ + "LOCAL.FLD";
+  const std::string cause = "too much mail, and " + fld + " cannot be written";
+  ReceivedMessage received;
+  received.header.to_user = 3;
+  received.header.from_system = 10;
+  received.header.from_user = 5;
+  received.header.main_type = 2;
+  const struct {
+    const char* what;
+    bool copy_given;
+    bool fld_writable;
+  } cases[] = {{"no copy", false, true}, {"LOCAL.FLD not writable", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlatformRemoveTree(fld);
+    PlatformDelete(dir_ + "NETDAT0.LOG");
+    if (!c.fld_writable) {
+      ASSERT_TRUE(PlatformMakeDirectory(fld));
+    }
+    DispatchState state;
+    state.tracker.blocked.push_back({5, 10});
+    state.as_received = c.copy_given ? &received : nullptr;
+    NetMessageHeader h = received.header;
+    std::string body;
+    EXPECT_EQ(Dispatch(&state, &h, &body), DispatchResult::kNotNow);
+    EXPECT_EQ(Log(), "! Left type 2/0 from #5 @10 for the next run: " + cause + "\r\n");
+  }
+  PlatformRemoveTree(fld);
 }
 
 }  // namespace

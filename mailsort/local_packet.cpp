@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/packet_bytes.h"
 #include "common/log_console.h"
@@ -10,6 +11,7 @@
 #include "common/packet_repair.h"
 #include "common/packet_writer.h"
 #include "common/repair_texts.h"
+#include "common/run_values.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/core/message_outcome.h"
 #include "mailsort/packet_window.h"
@@ -53,6 +55,24 @@ bool MarkProcessedAt(PacketWindow* window, uint64_t offset, NetMessageHeader hea
 }
 
 uint64_t FileLength(int handle) { return HandlePacket(handle).Length(); }
+
+// The message at offset as it stands: its header, its destination list and
+// its body (already read).
+ReceivedMessage ReadAsReceived(PacketWindow* window, uint64_t offset,
+                               const NetMessageHeader& header, const std::string& body) {
+  ReceivedMessage message;
+  message.header = header;
+  std::string list_bytes(2ull * header.list_count, '\0');
+  if (!list_bytes.empty()) {
+    PacketWindowRead(window, static_cast<int64_t>(offset + kHeaderSize), list_bytes.data(),
+                     list_bytes.size());
+  }
+  for (size_t at = 0; at + 1 < list_bytes.size(); at += 2) {
+    message.list.push_back(GetU16(reinterpret_cast<const uint8_t*>(list_bytes.data()) + at));
+  }
+  message.body = body;
+  return message;
+}
 
 }  // namespace
 
@@ -109,11 +129,14 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
       offset += header.length;
       continue;
     }
+    RunCounts& noted = CurrentRun().message_counts;
+    noted = RunCounts{};
     if (!CanHold(static_cast<uint64_t>(header.length) + 10)) {
       BeginMessageOutcomes(h_offset, header);
       ErrorLine(header, kOutOfMemory);
       NoteOutcome({MessageOutcome::kLeave, 0, "for the next run"});
       EndMessageOutcomes(DispatchResult::kRefused);
+      AddCounts(noted, &CurrentRun().counts);  // its refusal line is written
       offset += header.length;
       end = SecondPassEnd::kSomeKept;
       if (kept != nullptr) kept->push_back({h_offset, offset - h_offset, header});
@@ -127,6 +150,16 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
       PacketWindowRead(&window, static_cast<int64_t>(offset), body.data(), body.size());
     }
 
+    // An e-mail the too-much-mail rule will refuse is kept whole as it
+    // stands here, before the dispatcher decodes or changes its body.
+    ReceivedMessage as_received;
+    state->as_received = nullptr;
+    if (header.main_type == kMainEmail &&
+        IsBlockedSender(state->tracker, header.from_user, header.from_system)) {
+      as_received = ReadAsReceived(&window, h_offset, header, body);
+      state->as_received = &as_received;
+    }
+
     // What a message left for the next run appended to outbound packets is
     // taken back: the next run sends it again.
     NetMessageHeader copy = header;
@@ -134,9 +167,13 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
     BeginMessageOutcomes(h_offset, header);
     const DispatchResult result = Dispatch(state, &copy, &body);
     EndMessageOutcomes(result);
+    state->as_received = nullptr;
     body = std::string();
     if (MarksProcessed(result)) {
       EndAppendJournal();
+      // What the message did counts once: when it is left, its next run
+      // counts it.
+      AddCounts(noted, &CurrentRun().counts);
     } else if (!TakeBackJournaledAppends()) {
       LogLine(Format("! Sent for type %u/%u from #%u @%u, which is left for the next run: "
                      "sent again then\r\n",

@@ -3,6 +3,7 @@
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/run_ledger.h"
 #include "common/run_values.h"
 #include "mailsort/child_runs.h"
 #include "mailsort/core/mailsort_startup.h"
@@ -112,6 +113,7 @@ PacketEnd ProcessLocalPacket(const RunValues& run) {
       HoldLongKeptMessages(handle, run.network_directory, kept, &outcome.held)) {
     end = SecondPassEnd::kAllMarked;
   }
+  CurrentRun().counts.held += outcome.held;
   handle = CloseFile(handle);
   if (end == SecondPassEnd::kAllMarked) PlatformDelete(path);
   if (end == SecondPassEnd::kCutShort) {
@@ -146,9 +148,8 @@ int RunStatus(const RunValues& run, const PacketEnd& packet, bool warning) {
   return incomplete || warning || LogLineFailed() ? kRunIncomplete : 0;
 }
 
-}  // namespace
-
-int RunMailsort(const StartupArgs& args) {
+// The run from start-up to the outbound names; returns the exit status.
+int RunSteps(const StartupArgs& args) {
   RunValues& run = CurrentRun();
   MailsortStartupHooks hooks;
   hooks.build_handshake_argument = BuildHandshakeArgument;
@@ -185,6 +186,26 @@ int RunMailsort(const StartupArgs& args) {
     warning = true;
   }
   RunPendingExternalPrograms(run);
-  FinishAllSpools(run);
+  run.counts.outbound_packets += FinishAllSpools(run);
   return RunStatus(run, packet, warning);
+}
+
+}  // namespace
+
+int RunMailsort(const StartupArgs& args) {
+  const LocalTime start = LocalNow();
+  RunValues& run = CurrentRun();
+  run.configured = false;
+  run.counts = RunCounts{};
+  run.message_counts = RunCounts{};
+  const int status = RunSteps(args);
+  // Messages set aside into LOCAL.HLD are no longer waiting in LOCAL.NET.
+  const uint32_t left = MessagesLeftForNextRun();
+  run.counts.left_for_next_run = left > run.counts.held ? left - run.counts.held : 0;
+  // A ledger that cannot be written is a warning, as the log is: the run
+  // did its work, but a scheduler reading the ledger would miss it.
+  if (!args.dry_run && !RecordRunInLedger("mailsort", start, status) && status == 0) {
+    return kRunIncomplete;
+  }
+  return status;
 }

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   if (AnswerUsageRequest(argc, argv, "mailsort", MailsortUsage)) return 0;
   const int screened = ScreenArguments("mailsort", argc, argv, IsMailsortArgument);
   if (screened != kContinue) return screened;
+  SetConsoleForCron(ConsoleForCronFromEnvironment());
   ConsoleWrite(Format("\n\nnet%u: ", kVersion));
   StartupArgs args;
   bool dry_run = false;

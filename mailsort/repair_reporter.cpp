@@ -29,6 +29,8 @@ void Report(int handle, const RepairReport& report) {
       return;
     }
     case RepairStage::kRepaired:
+      ++CurrentRun().counts.repairs;
+      CurrentRun().counts.bytes_skipped += report.skipped;
       CopySkippedBytes(handle, report);
       ConsoleWrite(RepairSuccessText(report));
       LogLine(RepairLogLine(report));

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   if (AnswerUsageRequest(argc, argv, "meshcalc", MeshcalcUsage)) return 0;
   const int screened = ScreenArguments("meshcalc", argc, argv, IsMeshcalcArgument);
   if (screened != kContinue) return screened;
+  SetConsoleForCron(ConsoleForCronFromEnvironment());
   // Every table is allocated through new; a failed allocation anywhere ends
   // the program with the out-of-memory text and status 1.
   std::set_new_handler([] { RequireMemory(false); });

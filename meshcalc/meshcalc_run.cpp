@@ -5,6 +5,7 @@
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/log_console.h"
+#include "common/run_ledger.h"
 #include "common/run_values.h"
 #include "meshcalc/analysis_report.h"
 #include "meshcalc/connection_listing.h"
@@ -56,7 +57,10 @@ bool IsMeshcalcArgument(const std::string& argument) {
   }
 }
 
-int RunMeshcalc(const MeshcalcArgs& args) {
+namespace {
+
+// The main sequence; returns the exit status.
+int RunSteps(const MeshcalcArgs& args) {
   SetQuiet(args.quiet);
   if (!args.quiet) ConsoleWrite(Format("\n\nnet%d: ", kVersion));
   const uint32_t start_ticks = TickCount();
@@ -127,7 +131,9 @@ int RunMeshcalc(const MeshcalcArgs& args) {
   }
   report.data.reset();
 
-  if (!guard.keep_old) RequeueOutboundPackets(&model, run.network_directory);
+  if (!guard.keep_old) {
+    run.counts.outbound_packets += RequeueOutboundPackets(&model, run.network_directory);
+  }
   if (!args.quiet) ConsoleWrite("                                 \n\n");
   if (args.quiet && model.has_connect_table) ConsoleWrite(FormatConnectionListing(&model));
   LogLine(Format("#meshcalc.exe: AT  %s %s,  %s @%u:  %d systems\r\n\r\n", DateText().c_str(),
@@ -135,4 +141,17 @@ int RunMeshcalc(const MeshcalcArgs& args) {
                  routed - 1));
   CountRunInStatus(status_path);
   return output_missed ? kOutputNotWritten : 0;
+}
+
+}  // namespace
+
+int RunMeshcalc(const MeshcalcArgs& args) {
+  const LocalTime start = LocalNow();
+  RunValues& run = CurrentRun();
+  run.configured = false;
+  run.counts = RunCounts{};
+  run.instance = ReadInstanceNumber();
+  const int status = RunSteps(args);
+  RecordRunInLedger("meshcalc", start, status);
+  return status;
 }

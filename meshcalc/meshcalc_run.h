@@ -28,7 +28,8 @@ inline constexpr int kOutputNotWritten = 2;
 // Runs the analysis; returns the exit status: 0 after a full run,
 // kOutputNotWritten when the routing database was kept or not written, 255 when the
 // configuration or status file is missing or nothing could be analyzed (a
-// failed allocation ends the process with 1).
+// failed allocation ends the process with 1). Once the configuration is
+// read, the run ends with its line in the run ledger (common/run_ledger.h).
 int RunMeshcalc(const MeshcalcArgs& args);
 
 #endif  // NETMAIL_MESHCALC_MESHCALC_RUN_H_

@@ -19,13 +19,20 @@ bool PacketNeedsRequeue(NetworkModel* model, int32_t n, bool z_file) {
   return z_file ? !semicolon : semicolon;
 }
 
-void RequeueOutboundPackets(NetworkModel* model, const std::string& directory) {
-  if (FileExists(DeadPacketName(directory))) MoveToOutbound(directory, DeadPacketName(""));
+uint32_t RequeueOutboundPackets(NetworkModel* model, const std::string& directory) {
+  uint32_t moved = 0;
+  // A packet that keeps its name (every outbound name taken) is not counted.
+  const auto requeue = [&](const std::string& name) {
+    MoveToOutbound(directory, name);
+    if (!FileExists(directory + name)) ++moved;
+  };
+  if (FileExists(DeadPacketName(directory))) requeue(DeadPacketName(""));
   for (const bool z_file : {false, true}) {
     for (const std::string& name : PlatformFindFiles(directory, z_file ? "Z*.NET" : "S*.NET")) {
       const int32_t n = PacketSystemNumber(name);
       if (n == 0) continue;
-      if (PacketNeedsRequeue(model, n, z_file)) MoveToOutbound(directory, name);
+      if (PacketNeedsRequeue(model, n, z_file)) requeue(name);
     }
   }
+  return moved;
 }

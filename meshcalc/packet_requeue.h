@@ -24,7 +24,8 @@ int32_t PacketSystemNumber(const std::string& name);
 bool PacketNeedsRequeue(NetworkModel* model, int32_t n, bool z_file);
 
 // Re-queues DEAD.NET and the S*.NET and Z*.NET files of directory that no
-// longer fit the routes (files whose number is 0 are left alone).
-void RequeueOutboundPackets(NetworkModel* model, const std::string& directory);
+// longer fit the routes (files whose number is 0 are left alone). Returns
+// how many took an outbound name.
+uint32_t RequeueOutboundPackets(NetworkModel* model, const std::string& directory);
 
 #endif  // NETMAIL_MESHCALC_PACKET_REQUEUE_H_

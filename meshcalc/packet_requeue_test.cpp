@@ -71,7 +71,7 @@ TEST(PacketRequeueTest, FilesGetNumberedNamesInOrder) {
     testing_support::WriteWholeFile(dir + name, name);
   }
   NetworkModel model = Model(0);
-  RequeueOutboundPackets(&model, dir);
+  EXPECT_EQ(RequeueOutboundPackets(&model, dir), 5u);
   const std::vector<std::string> expected = {"P1-3-0.NET", "P1-3-1.NET", "P1-3-2.NET",
                                              "P1-3-3.NET", "P1-3-4.NET", "P1-3-5.NET",
                                              "S.NET",      "S77.NET",    "SX.NET"};

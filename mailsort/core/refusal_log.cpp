@@ -3,6 +3,7 @@
 #include "common/log_console.h"
 #include "common/message_types.h"
 #include "mailsort/core/message_outcome.h"
+#include "common/run_values.h"
 
 namespace {
 
@@ -77,4 +78,5 @@ std::string RefusalText(const NetMessageHeader& header, int code, const std::str
 void ErrorLine(const NetMessageHeader& header, int code, const std::string& text) {
   NoteOutcome(Refused(code, Body(header, code, text)));
   LogLine(RefusalText(header, code, text));
+  ++CurrentRun().message_counts.refused[code];
 }

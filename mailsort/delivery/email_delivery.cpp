@@ -174,6 +174,7 @@ DispatchResult DeliverMailNamed(uint16_t user, const NetMessageHeader& header,
     return NotNow(arrived, index_path + " cannot be written");
   }
   NoteOutcome({MessageOutcome::kDeliver, 0, Format("to #%u", user)});
+  ++CurrentRun().message_counts.emails_delivered;
   return DispatchResult::kDone;
 }
 

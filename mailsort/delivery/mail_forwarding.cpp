@@ -92,5 +92,6 @@ bool ForwardToNetwork(NetMessageHeader header, const std::string& body, int targ
     return false;
   }
   NoteOutcome({MessageOutcome::kForward, 0, "into " + target.net_name});
+  ++CurrentRun().message_counts.forwarded[target.net_name];
   return true;
 }

@@ -151,6 +151,7 @@ DispatchResult StorePost(const NetMessageHeader& header, std::string body, int s
   if (failure.empty()) {
     NoteOutcome({MessageOutcome::kStore, 0, Format("in sub %u (type %s)", s,
                                                    arrival.type_string.c_str())});
+    ++CurrentRun().message_counts.posts_stored[area.empty() ? Format("%u", s) : area];
     return DispatchResult::kDone;
   }
   if (counted && !CountInStatus(kStatusPostCount, -1)) {

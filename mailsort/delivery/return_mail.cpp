@@ -92,5 +92,6 @@ bool ReturnMail(const NetMessageHeader& header, const std::string& body,
     return false;
   }
   NoteOutcome({MessageOutcome::kReturn, 0, Format("to #%u @%u", out.to_user, out.to_system)});
+  ++CurrentRun().message_counts.returned;
   return true;
 }

@@ -470,11 +470,12 @@ TEST(SubsE2eTest, AreaNameThatIsNoPlainFileNameLeavesThePostAlone) {
       const std::vector<PacketMessage> left = LocalMessages(inst, &well_formed);
       ASSERT_EQ(left.size(), 1u);
       EXPECT_EQ(left[0].header.main_type, 3) << "unmarked";
-      // Only the log, STATUS.DAT, LOCAL.NET and the count of runs that left
-      // mail may change.
+      // Only the log, the run ledger, STATUS.DAT, LOCAL.NET and the count of
+      // runs that left mail may change.
       testing_support::TreeSnapshot unchanged = before;
       testing_support::TreeSnapshot after = testing_support::SnapshotTree(outer);
-      for (const char* path : {"board/log", "board/log/NETDAT0.LOG", "board/data",
+      for (const char* path : {"board/log", "board/log/NETDAT0.LOG",
+                               "board/log/netmail-runs.jsonl", "board/data",
                                "board/data/STATUS.DAT", "board/net1", "board/net1/LOCAL.CNT",
                                "board/net1/LOCAL.NET"}) {
         unchanged.erase(path);

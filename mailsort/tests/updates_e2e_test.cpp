@@ -257,7 +257,8 @@ TEST(UpdatesHostileE2eTest, HostileFileNamesAreDroppedWithoutATrace) {
     }
   }
   EXPECT_EQ(ChangesOfARun(&board, messages),
-            (std::vector<std::string>{"board", "board/log", "board/log/NETDAT0.LOG", "board/net1",
+            (std::vector<std::string>{"board", "board/log", "board/log/NETDAT0.LOG",
+                                      "board/log/netmail-runs.jsonl", "board/net1",
                                       "board/net1/LOCAL.NET", "board/record.txt"}));
   EXPECT_TRUE(LogBody(board.inst).empty());
 }
@@ -280,7 +281,8 @@ TEST(UpdatesHostileE2eTest, HostileSubTypesAndBodiesStayInTheNetworkDirectory) {
     }
   }
   EXPECT_EQ(ChangesOfARun(&board, messages),
-            (std::vector<std::string>{"board/log", "board/log/NETDAT0.LOG", "board/net1",
+            (std::vector<std::string>{"board/log", "board/log/NETDAT0.LOG",
+                                      "board/log/netmail-runs.jsonl", "board/net1",
                                       "board/net1/EXTERNAL.NET", "board/net1/LOCAL.NET",
                                       "board/net1/P1-2-0.NET", "board/net1/SUBS.12",
                                       "board/net1/detail", "board/net1/detail/30.RSP"}));

@@ -33,5 +33,6 @@ DispatchResult ReceiveLinktool(const NetMessageHeader& header, const std::string
   const std::string path = CurrentRun().network_directory + name;
   const WriteOutcome outcome = ReplaceFileContent(path, content);
   if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
+  ++CurrentRun().message_counts.received_files;
   return DispatchResult::kDone;
 }

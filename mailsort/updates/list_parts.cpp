@@ -62,6 +62,7 @@ DispatchResult ReceiveSubList(const NetMessageHeader& header, const std::string&
   const WriteOutcome outcome = ReplaceFileContent(path, body);
   if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
   LogLine("+Got " + name + "\r\n");
+  ++CurrentRun().message_counts.received_files;
   return DispatchResult::kDone;
 }
 
@@ -123,6 +124,7 @@ DispatchResult ReceiveListPart(const NetMessageHeader& header, const std::string
     PlatformDelete(SystemListPartName(dir, m + kSystemListDeltaOffset));
   }
   LogLine(Format("+Got %s.%d\r\n", ListName(header.main_type), static_cast<int>(m)));
+  ++CurrentRun().message_counts.received_files;
   // The part is stored: receiving it again for the sake of its receipt could
   // only write it twice, so the lost receipt is noted and the part is done.
   if (receipt_lost) {

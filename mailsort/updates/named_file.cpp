@@ -62,6 +62,7 @@ DispatchResult ReceiveFile(const NetMessageHeader& header, const std::string& bo
     if (outcome != WriteOutcome::kWritten) {
       return NotNow(header, WriteFailureCause(outcome, path));
     }
+    ++CurrentRun().message_counts.received_files;
     return DispatchResult::kDone;
   }
   if (data.empty()) {
@@ -71,6 +72,7 @@ DispatchResult ReceiveFile(const NetMessageHeader& header, const std::string& bo
   const WriteOutcome outcome = ReplaceFileContent(path, data);
   if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
   LogLine(Format("+Got file '%s'\r\n", file_name->c_str()));
+  ++CurrentRun().message_counts.received_files;
   NoticeToSysop(header, Format("Received '%s' on %s", file_name->c_str(),
                        CurrentRun().network_name.c_str()));
   return DispatchResult::kDone;

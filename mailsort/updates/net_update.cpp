@@ -47,6 +47,7 @@ DispatchResult ReceiveWholeList(const NetMessageHeader& header, const std::strin
   int32_t stamp = 0;
   if (BodyStamp(body, &stamp)) StoreUpdateStamp(stamp_field, stamp);
   LogLine("+Got " + file("") + "\r\n");
+  ++CurrentRun().message_counts.received_files;
   return DispatchResult::kDone;
 }
 
@@ -72,6 +73,7 @@ DispatchResult ReceiveNetUpdate(const NetMessageHeader& header, const std::strin
                                                              : AppendToFile(path, body);
   if (outcome != WriteOutcome::kWritten) return NotNow(header, WriteFailureCause(outcome, path));
   LogLine(update.log_line);
+  ++CurrentRun().message_counts.received_files;
   if (update.notice != nullptr) NoticeToSysop(header, NoticeText(update.notice));
   return DispatchResult::kDone;
 }
