@@ -38,6 +38,9 @@ struct SubIndex {
   uint32_t cached = 0;          // records the window holds
   bool valid = false;
   uint32_t last_handed = 0;
+  // No deletion journal was there when last looked for, and this run has
+  // written none since (see CompleteCutDeletion).
+  bool no_journal = false;
 };
 
 SubIndex& Index() {
@@ -237,7 +240,7 @@ bool FinishDeletion(SubIndex& x, const JournalHeader& j, bool still_named,
     g_stop_deletion = kNoStop;
     return false;
   }
-  PlatformDelete(x.journal);
+  x.no_journal = PlatformDelete(x.journal);
   const TextLocator text = DecodeLocator(At(j.deleted, kHeaderLocator));
   if (!still_named && !TextNamedIn(x.handle, 1, j.n - 1, text, buffer) && !x.area.empty()) {
     DeleteText(text, x.area);
@@ -248,7 +251,15 @@ bool FinishDeletion(SubIndex& x, const JournalHeader& j, bool still_named,
 // At an exclusive open: completes a deletion that a run left in the middle
 // of its moves, or removes a journal left over from a finished one.
 void CompleteCutDeletion(SubIndex& x) {
-  if (x.journal.empty() || !PlatformFileExists(x.journal)) return;
+  // Only a holder of the index's lock writes a journal: while this run has
+  // held the lock since it last looked, and has written none itself, there
+  // is none to look for (a lookup of a missing file lists the directory).
+  if (x.no_journal && x.kept != nullptr && x.kept->continued) return;
+  x.no_journal = false;
+  if (x.journal.empty() || !PlatformFileExists(x.journal)) {
+    x.no_journal = true;
+    return;
+  }
   const int journal = ShareOpen(x.journal);
   if (journal < 1) return;
   uint8_t header[kJournalHeader] = {};
@@ -311,6 +322,7 @@ bool SelectSub(int sub, bool force) {
   }
   x.valid = false;
   x.selected = -1;
+  x.no_journal = false;
   // An area name that could name a file elsewhere names no index.
   if (!IsPlainFileName(SubAreaName(static_cast<uint32_t>(sub)))) return false;
   x.area = SubAreaName(static_cast<uint32_t>(sub));
@@ -474,6 +486,7 @@ bool DeletePost(uint32_t n) {
       // The records after n go to the journal, then one place down.
       bool still_named = false;
       if (ok && n < j.total) {
+        x.no_journal = false;
         ok = WriteJournal(x, j, &buffer, &still_named);
         const bool in_buffer = tail <= buffer.size();
         const int journal = ok && !in_buffer ? ShareOpen(x.journal) : -1;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "common/byte_order.h"
+#include "common/file_routines.h"
 #include "common/platform_files.h"
 #include "common/run_values.h"
 #include "common/testing/tree_snapshot.h"
@@ -369,6 +370,31 @@ TEST_F(SubIndexTest, WindowAlwaysHandsOutTheRecordsOnDisk) {
       }
     }
   }
+}
+
+// Within a lock batch the index stays locked between uses, so an open that
+// continues the lock need not look for a journal again; one this run's own
+// deletion left behind when cut short is still found and completed.
+TEST_F(SubIndexTest, ACutDeletionIsCompletedWhileTheLockIsHeldOver) {
+  AddPosts(1, 50);
+  SetLockBatchMilliseconds(kMaxLockBatchMs);
+  ASSERT_TRUE(SelectSub(1, true));
+  ASSERT_TRUE(OpenSubIndex(true));  // looks for a journal and finds none
+  CloseSubIndex();
+  StopNextDeletionForTesting(100);
+  EXPECT_FALSE(DeletePost(2));
+  ASSERT_TRUE(PathExists(Data("ONE.SUB.DEL")));
+  ASSERT_TRUE(OpenSubIndex(true));  // the lock held over since
+  EXPECT_EQ(SelectedPostTotal(), 49u);
+  CloseSubIndex();
+  EXPECT_FALSE(PathExists(Data("ONE.SUB.DEL")));
+  ReleaseHeldFiles();
+  SetLockBatchMilliseconds(0);
+  std::vector<uint16_t> from;
+  for (const HeaderRecord& r : SubPosts("ONE")) from.push_back(r.from_user);
+  ASSERT_EQ(from.size(), 49u);
+  EXPECT_EQ(from[0], 1);
+  EXPECT_EQ(from[1], 3);
 }
 
 }  // namespace
