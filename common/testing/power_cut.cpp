@@ -69,7 +69,8 @@ class Model {
           if (!data_durable) {
             const int64_t first = c.offset / kSectorSize;
             const int64_t last = (c.offset + static_cast<int64_t>(bytes.size()) - 1) / kSectorSize;
-            const bool torn = last > first && random() % 3 == 0;
+            const bool torn = last > first && power_cut.keep_percent > 0 &&
+                              power_cut.keep_percent < 100 && random() % 3 == 0;
             if (torn) {
               // Each sector of the write reaches the disk or not.
               std::string note = "torn write " + c.path + Format(" at %lld+%zu, lost sectors",

@@ -30,8 +30,10 @@ namespace testing_support {
 inline constexpr int64_t kSectorSize = 512;
 
 // One power cut: the changes before index `cut` happened; of those not yet
-// durable each is kept with keep_percent per cent, drawn from seed. The same
-// cut, seed and keep_percent always give the same disk.
+// durable each is kept with keep_percent per cent, drawn from seed (a write
+// over several sectors may also tear, unless keep_percent is 0 or 100: 0
+// keeps only what was durable, 100 keeps everything, as a kill does). The
+// same cut, seed and keep_percent always give the same disk.
 struct PowerCut {
   size_t cut = 0;
   uint64_t seed = 0;
