@@ -190,6 +190,15 @@ TEST(PowerCutTest, KeepPercentZeroKeepsOnlyWhatWasDurableAndHundredKeepsAll) {
             (std::set<Files>{{{"/d/A", "A2"}, {"/d/B", kNone}, {"/d/N", "n"}}}));
 }
 
+// At 0 and 100 per cent a write over several sectors is never torn: 100 is
+// a kill, where the page cache reaches the disk whole.
+TEST(PowerCutTest, NoTornWritesWhenEverythingOrNothingIsKept) {
+  const std::string bytes(2000, 'n');
+  const std::vector<RecordedChange> changes = {Write("/d/A", 0, bytes)};
+  EXPECT_EQ(Outcomes(changes, {{"/d/A", ""}}, 0, 100), (std::set<Files>{{{"/d/A", ""}}}));
+  EXPECT_EQ(Outcomes(changes, {{"/d/A", ""}}, 100, 100), (std::set<Files>{{{"/d/A", bytes}}}));
+}
+
 TEST(PowerCutTest, TheSameCutAndSeedGiveTheSameDisk) {
   std::vector<RecordedChange> changes;
   for (int i = 0; i < 40; ++i) changes.push_back(Write("/d/A", i, std::string(1, 'a' + i % 26)));
