@@ -10,6 +10,7 @@
 #include "common/packet_repair.h"
 #include "common/packet_writer.h"
 #include "common/repair_texts.h"
+#include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/packet_window.h"
 #include "mailsort/repair_reporter.h"
@@ -126,6 +127,7 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
     // What a message left for the next run appended to outbound packets is
     // taken back: the next run sends it again.
     NetMessageHeader copy = header;
+    CurrentMailsort().message_offset = h_offset;
     StartAppendJournal();
     const DispatchResult result = Dispatch(state, &copy, &body);
     body = std::string();

@@ -9,10 +9,12 @@
 #include "common/outbound.h"
 #include "common/platform_clock.h"
 #include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/core/not_now.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/delivery/return_mail.h"
+#include "mailsort/subs/list_change_mark.h"
 #include "mailsort/subs/subscriber_list.h"
 
 namespace {
@@ -199,17 +201,23 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
     if (LoadSubscribers(list_path, from, &list) == NumberListRead::kUnreadable) {
       return NotNow(h, "the subscriber list cannot be read");
     }
+    // A list that already shows this request's own change was rewritten by
+    // a run stopped before the request was marked: it is answered as then.
+    const ListChangeRequest change{CurrentMailsort().message_offset, h, body, list_path};
+    const std::string& directory = CurrentRun().network_directory;
     if (h.main_type == kMainSubAddRequest) {
-      if (list.hits != 0) {
+      if (list.hits != 0 && !ListChangedFor(directory, change)) {
         if (!SendSubResponse(h, answer, 4, "You are already in the sub.", sub, type_name, "")) {
           return AnswerNotSent(h);
         }
         SubLog(type_name, from, "Req Add: Was already subscribed to sub.");
         return DispatchResult::kDone;
       }
-      AddSubscriber(&list, from);
-      if (!SaveSubscribers(list_path, list)) {
-        return NotNow(h, "the subscriber list cannot be written");
+      if (list.hits == 0) {
+        AddSubscriber(&list, from);
+        if (!MarkListChange(directory, change) || !SaveSubscribers(list_path, list)) {
+          return NotNow(h, "the subscriber list cannot be written");
+        }
       }
       SubLog(type_name, from, "Req Add: Added as subscriber.");
       AnswerAfterListChange(h, SendSubResponse(h, answer, 0, "You have been added to the sub.",
@@ -218,7 +226,7 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
                          Format("%sAdded @%u to sub type %s", NetPrefix().c_str(), from,
                                 type_name.c_str()));
     }
-    if (list.hits == 0) {
+    if (list.hits == 0 && !ListChangedFor(directory, change)) {
       if (!SendSubResponse(h, answer, 2, "You were not listed for the sub.", sub, type_name,
                            "")) {
         return AnswerNotSent(h);
@@ -226,7 +234,8 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
       SubLog(type_name, from, "Req Drop: Tried to unsubscribe, but wasn't subscribed.");
       return DispatchResult::kDone;
     }
-    if (!SaveSubscribers(list_path, list)) {
+    if (list.hits != 0 &&
+        (!MarkListChange(directory, change) || !SaveSubscribers(list_path, list))) {
       return NotNow(h, "the subscriber list cannot be written");
     }
     SubLog(type_name, from, "Req Drop: Was deleted from sub.");

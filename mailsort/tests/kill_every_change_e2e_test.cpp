@@ -261,17 +261,28 @@ TEST(KillEveryChangeE2eTest, KillAfterAnyChangeGivesTheCleanRunsAnswersListsAndN
     EXPECT_TRUE(delta == "@20\r\n@21\r\n" || delta == "@20\r\n@21\r\n@21\r\n") << delta;
 
     const Effects after = CountEffects(inst);
+    int extra = 0;
     for (const auto& [effect, times] : clean) {
       EXPECT_GE(after.count(effect) ? after.at(effect) : 0, times) << effect << " lost";
     }
     for (const auto& [effect, times] : after) {
+      // A post stored before the kill is met again and refused as the
+      // duplicate it is: the one trace a replayed post may leave.
+      if (effect == "log 9 Duplicate post from #4 @5 (type 100); deleted") {
+        EXPECT_EQ(times, 1) << effect;
+        continue;
+      }
       const int want = clean.count(effect) ? clean.at(effect) : 0;
       EXPECT_NE(want, 0) << effect << ": not made by the clean run";
       EXPECT_LE(times, want + 1) << effect;
+      extra += std::max(0, times - want);
       if (effect.rfind("post ", 0) == 0) {
         EXPECT_EQ(times, 1) << effect;
       }
     }
+    // The message in flight makes at most three: its log line, its answer
+    // or copy, and its notice.
+    EXPECT_LE(extra, 3) << "more repeated than one message makes";
     if (HasFailure()) {
       ADD_FAILURE() << testing::PrintToString(after);
       break;
