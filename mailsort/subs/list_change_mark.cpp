@@ -3,6 +3,7 @@
 #include "common/byte_order.h"
 #include "common/file_routines.h"
 #include "common/platform_files.h"
+#include "common/platform_positioned_io.h"
 
 namespace {
 
@@ -27,11 +28,17 @@ std::string ListChangeMarkPath(const std::string& network_directory) {
 }
 
 bool MarkListChange(const std::string& network_directory, const ListChangeRequest& request) {
-  const std::string bytes = EncodeMark(request);
-  const int handle = ShareOpen(ListChangeMarkPath(network_directory), ShareExtra::kCreateTruncate);
+  const std::string mark = EncodeMark(request);
+  uint8_t length[4];
+  PutU32(length, static_cast<uint32_t>(mark.size()));
+  const std::string record = std::string(reinterpret_cast<const char*>(length), 4) + mark;
+  const int handle = ShareOpen(ListChangeMarkPath(network_directory), ShareExtra::kCreate);
   if (handle < 1) return false;
-  const bool written =
-      PlatformWrite(handle, bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
+  const int64_t end = PlatformLength(handle);
+  bool written = end >= 0 && PlatformWriteAt(handle, end, record.data(), record.size()) ==
+                                 static_cast<int64_t>(record.size());
+  // A record cut short would hide every later one: it goes again.
+  if (!written && end >= 0) PlatformTruncate(handle, end);
   CloseFile(handle);
   return written;
 }
@@ -41,11 +48,20 @@ bool ListChangedFor(const std::string& network_directory, const ListChangeReques
   const int handle = ReadOnlyOpen(ListChangeMarkPath(network_directory));
   if (handle < 1) return false;
   const int64_t length = PlatformLength(handle);
-  bool same = false;
-  if (length == static_cast<int64_t>(want.size())) {
-    std::string got(want.size(), '\0');
-    same = PlatformRead(handle, got.data(), got.size()) == length && got == want;
-  }
+  std::string marks(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  const bool read = length > 0 && PlatformRead(handle, marks.data(), marks.size()) == length;
   CloseFile(handle);
-  return same;
+  if (!read) return false;
+  for (size_t at = 0; at + 4 <= marks.size();) {
+    const uint32_t size = GetU32(reinterpret_cast<const uint8_t*>(marks.data()) + at);
+    at += 4;
+    if (size > marks.size() - at) return false;
+    if (size == want.size() && marks.compare(at, size, want) == 0) return true;
+    at += size;
+  }
+  return false;
+}
+
+void ForgetListChanges(const std::string& network_directory) {
+  PlatformDelete(ListChangeMarkPath(network_directory));
 }

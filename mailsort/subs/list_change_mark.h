@@ -8,11 +8,12 @@
 // holds the change this very request set out to make, and answers and
 // notices as the first attempt would have.
 //
-// The mark is ~SUBREQ.TMP in the network directory (one run works on a
-// network's LOCAL.NET at a time): the request's place in LOCAL.NET, its
-// header, its body and the list's path. It is written before the list and
-// overwritten by the next change; a mark cut short matches nothing, and the
-// list is still the old one then.
+// The marks are kept in ~SUBREQ.TMP in the network directory (one run
+// works on a network's LOCAL.NET at a time), one record per list change:
+// the request's place in LOCAL.NET, its header, its body and the list's
+// path. A record is appended before the list is written; one cut short is
+// cut off again. The file goes once LOCAL.NET is done with: a later packet
+// may hold other messages at the same places.
 #ifndef NETMAIL_MAILSORT_SUBS_LIST_CHANGE_MARK_H_
 #define NETMAIL_MAILSORT_SUBS_LIST_CHANGE_MARK_H_
 
@@ -31,11 +32,15 @@ struct ListChangeRequest {
 
 std::string ListChangeMarkPath(const std::string& network_directory);
 
-// Writes the mark for request; false when it could not be written whole.
+// Appends the mark for request; false when it could not be written whole
+// (the marks before it stay as they were).
 bool MarkListChange(const std::string& network_directory, const ListChangeRequest& request);
 
-// True when the mark names this very request (same place, header, body and
+// True when a mark names this very request (same place, header, body and
 // list): its list change was made by an earlier run that was stopped.
 bool ListChangedFor(const std::string& network_directory, const ListChangeRequest& request);
+
+// Deletes every mark: LOCAL.NET is done with.
+void ForgetListChanges(const std::string& network_directory);
 
 #endif  // NETMAIL_MAILSORT_SUBS_LIST_CHANGE_MARK_H_

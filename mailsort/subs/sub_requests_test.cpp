@@ -202,8 +202,8 @@ TEST_F(SubRequestTest, ReplayedRequestIsAnsweredAsBeforeItsListChange) {
   }
 }
 
-// A mark cut short, or one of another request, list or body, is no mark of
-// this request.
+// Marks of several requests are kept side by side; one cut short, or one of
+// another request, list or body, is no mark of this request.
 TEST_F(SubRequestTest, ListChangeMarkNamesOneRequestOnly) {
   const std::string dir = board->NetDir(0);
   ListChangeRequest request;
@@ -213,8 +213,13 @@ TEST_F(SubRequestTest, ListChangeMarkNamesOneRequestOnly) {
   request.header.from_system = 7;
   request.body = std::string(1, '\0');
   request.list_path = dir + "N100.NET";
+  ListChangeRequest second = request;
+  second.header.from_system = 9;
   ASSERT_TRUE(MarkListChange(dir, request));
+  ASSERT_TRUE(MarkListChange(dir, second));
+  // A later change (another request, left for later too) keeps the first.
   EXPECT_TRUE(ListChangedFor(dir, request));
+  EXPECT_TRUE(ListChangedFor(dir, second));
   const struct {
     const char* what;
     void (*change)(ListChangeRequest*);
@@ -232,8 +237,10 @@ TEST_F(SubRequestTest, ListChangeMarkNamesOneRequestOnly) {
   }
   const std::string whole = ReadWholeFile(ListChangeMarkPath(dir));
   WriteWholeFile(ListChangeMarkPath(dir), whole.substr(0, whole.size() - 1));
-  EXPECT_FALSE(ListChangedFor(dir, request)) << "cut short";
-  PlatformDelete(ListChangeMarkPath(dir));
+  EXPECT_TRUE(ListChangedFor(dir, request)) << "the one before the one cut short";
+  EXPECT_FALSE(ListChangedFor(dir, second)) << "cut short";
+  ForgetListChanges(dir);
+  EXPECT_FALSE(PlatformFileExists(ListChangeMarkPath(dir)));
   EXPECT_FALSE(ListChangedFor(dir, request)) << "none";
 }
 
@@ -322,9 +329,9 @@ TEST_F(SubRequestTest, ListThatCannotBeReplacedIsKeptAndTheRequestWaits) {
 }
 
 TEST_F(SubRequestTest, AnswerThatCannotBeSent) {
-  // A directory stands where the spool packet would go. Where nothing was
-  // changed yet the request waits, without its line; once the list was
-  // rewritten the request is done and the unsent answer is noted.
+  // A directory stands where the spool packet would go. The request waits,
+  // without its line or notice; a list it rewrote stays rewritten (its mark
+  // lets the next run answer it the same way).
   struct Case {
     uint16_t main_type, minor, from;
     std::string body;
@@ -347,14 +354,10 @@ TEST_F(SubRequestTest, AnswerThatCannotBeSent) {
        {"! Left type 17/300 from #4 @7 for the next run: the answer cannot be sent"}, 0},
       {18, 555, 40, zero + "Welcome", DispatchResult::kNotNow, "3\r\n12\r\n",
        {"! Left type 18/555 from #4 @40 for the next run: the answer cannot be sent"}, 0},
-      {16, 100, 7, zero, DispatchResult::kDone, "3\r\n7\r\n12\r\n",
-       {"Sub type 100, @7 - Req Add: Added as subscriber.",
-        "! After type 16/100 from #4 @7: the answer cannot be sent"},
-       1},
-      {17, 100, 12, zero, DispatchResult::kDone, "3\r\n7\r\n",
-       {"Sub type 100, @12 - Req Drop: Was deleted from sub.",
-        "! After type 17/100 from #4 @12: the answer cannot be sent"},
-       1},
+      {16, 100, 7, zero, DispatchResult::kNotNow, "3\r\n7\r\n12\r\n",
+       {"! Left type 16/100 from #4 @7 for the next run: the answer cannot be sent"}, 0},
+      {17, 100, 12, zero, DispatchResult::kNotNow, "3\r\n7\r\n",
+       {"! Left type 17/100 from #4 @12 for the next run: the answer cannot be sent"}, 0},
   };
   const std::string spool = SpoolPacketName(board->NetDir(0), CurrentRun().instance);
   ASSERT_TRUE(PlatformMakeDirectory(spool));

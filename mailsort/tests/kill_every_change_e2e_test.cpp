@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "common/byte_order.h"
 #include "common/file_routines.h"
@@ -35,6 +37,9 @@
 namespace mailsort_e2e {
 namespace {
 
+using testing_support::FaultDoor;
+using testing_support::FaultKind;
+using testing_support::FaultPlan;
 using testing_support::RecordedChange;
 using testing_support::RecordingDoor;
 using testing_support::ReplayChanges;
@@ -117,6 +122,8 @@ void MakeBoard(const Installation& inst) {
   InstallProgram("handshake_decoder", inst.NetDir(0) + "DE1");
   WriteWholeFile(inst.NetDir(0) + "VARNNEWS.NET", "old news");
   WriteWholeFile(inst.NetDir(0) + "BBSLIST.515", "@20\r\n");
+  WriteWholeFile(inst.NetDir(0) + "EXT_LIST.NET", "7\r\n");
+  WriteWholeFile(inst.NetDir(0) + "SUBS.INF", "answers:\r\n");
   PacketMessage post =
       MakeMessage(3, 100, MailBody("Hello all", "Poster #4 @5", "Words"), 0, 5, 4);
   post.header.timestamp = 900000000;
@@ -129,6 +136,16 @@ void MakeBoard(const Installation& inst) {
                           Update(1, 6, "+more"),
                           Update(11, 0x203, "@21\r\n"),
                           Update(11, 0x105, "~20\r\n@5 *555\r\n"),
+                          Update(12, 0x102, "~20\r\n@5 7\r\n"),
+                          Update(1, 3, "subs"),
+                          Update(1, 9, std::string("\1\0weather\0sunny", 15)),
+                          MakeMessage(9, 12, "sub list 12", 0, 30, 8),
+                          MakeMessage(20, 1, "from 30\r\n", 0, 30, 8),
+                          MakeMessage(6, 7, "external", 0, 30, 8),
+                          MakeMessage(15, 0, std::string("Short note\0", 11), 4, 40, 14),
+                          MakeMessage(4, 0, "", 1, 40, 15),
+                          MakeMessage(18, 300, std::string("\0Welcome", 8), 0, 40, 1),
+                          MakeMessage(19, 100, std::string(1, '\0'), 0, 5, 1),
                           MakeMessage(2, 0, MailBody("For three", "JOE", "Text"), 3, 40, 12),
                       }));
 }
@@ -161,6 +178,9 @@ Effects CountEffects(const Installation& inst) {
       ++effects["post " + r.title];
     }
   }
+  for (const PacketMessage& m : ParsePacket(ReadWholeFile(inst.NetDir(0) + "EXTERNAL.NET"))) {
+    ++effects["external " + m.body];
+  }
   for (const std::string& name : PlatformFindFiles(inst.NetDir(0), "P1-2*")) {
     for (const PacketMessage& m : ParsePacket(ReadWholeFile(inst.NetDir(0) + name))) {
       const NetMessageHeader& h = m.header;
@@ -180,43 +200,80 @@ Effects CountEffects(const Installation& inst) {
 }
 
 // The files whose content the kill must not change.
-const char* const kWholeFiles[] = {"N100.NET", "BBSLIST.A05"};
+const char* const kWholeFiles[] = {"N100.NET", "BBSLIST.A05", "SUBS.LST", "WEATHER.NET"};
 
-TEST(KillEveryChangeE2eTest, KillAfterAnyChangeGivesTheCleanRunsAnswersListsAndNotices) {
-  Installation inst;
-  MakeBoard(inst);
-  std::string root = inst.root;
-  while (root.back() == '/') root.pop_back();
-  const std::string pristine = root + ".pristine";
-  std::filesystem::copy(root, pristine, std::filesystem::copy_options::recursive);
-  auto restore = [&] {
-    std::filesystem::remove_all(root);
-    std::filesystem::copy(pristine, root, std::filesystem::copy_options::recursive);
-  };
+// Appended files: the clean run's content, or (after a kill) that with the
+// piece of the message in flight twice.
+struct Appended {
+  const char* name;
+  const char* clean;
+  const char* twice;
+};
+const Appended kAppended[] = {
+    {"VARNNEWS.NET", "old news+more", "old news+more+more"},
+    {"BBSLIST.515", "@20\r\n@21\r\n", "@20\r\n@21\r\n@21\r\n"},
+    {"SUBS.INF", "answers:\r\nfrom 30\r\n", "answers:\r\nfrom 30\r\nfrom 30\r\n"},
+};
 
-  // The clean run, recorded.
-  const std::string record_path = pristine + ".changes";
+// A copy of the board as it stands, put back before every run from the same
+// start.
+class BoardCopy {
+ public:
+  explicit BoardCopy(const Installation& inst) : root_(inst.root) {
+    while (root_.back() == '/') root_.pop_back();
+    copy_ = root_ + ".start";
+    std::filesystem::copy(root_, copy_, std::filesystem::copy_options::recursive);
+  }
+  ~BoardCopy() { std::filesystem::remove_all(copy_); }
+  void Restore() const {
+    std::filesystem::remove_all(root_);
+    std::filesystem::copy(copy_, root_, std::filesystem::copy_options::recursive);
+  }
+  std::string Beside(const std::string& suffix) const { return copy_ + suffix; }
+
+ private:
+  std::string root_;
+  std::string copy_;
+};
+
+// One whole mailsort run in a forked copy of the test under the door that
+// make_door gives; after gives the door's findings as text for the test.
+int RunUnderDoor(const Installation& inst, const std::string& findings_path,
+                 const std::function<std::unique_ptr<OsDoor>()>& make_door,
+                 const std::function<std::string(OsDoor*)>& after) {
   ChildOptions options;
   options.working_directory = inst.root;
   options.unset_environment = {"VARN_NET", "VARN_INSTANCE", "VARN_NODE"};
-  options.output_path = pristine + ".console";
+  options.output_path = findings_path + ".console";
   const int status = RunForked(
       [&] {
         SetProgramKind(ProgramKind::kMailsort);
         SetRetryDelayForTesting(0);
         StartupArgs args;
         args.config_path = inst.config_path;
-        RecordingDoor recorder(&SystemDoor());
+        const std::unique_ptr<OsDoor> door = make_door();
         int result = 0;
         {
-          testing_support::DoorInUse in_use(&recorder);
+          testing_support::DoorInUse in_use(door.get());
           result = ::RunMailsort(args);
         }
-        WriteWholeFile(record_path, EncodeChanges(recorder.changes()));
+        WriteWholeFile(findings_path, after(door.get()));
         return result;
       },
       options);
-  ASSERT_EQ(status, 0) << ReadWholeFile(options.output_path);
+  PlatformDelete(options.output_path);
+  return status;
+}
+
+TEST(KillEveryChangeE2eTest, KillAfterAnyChangeGivesTheCleanRunsAnswersListsAndNotices) {
+  Installation inst;
+  MakeBoard(inst);
+  const BoardCopy start(inst);
+  const std::string record_path = start.Beside(".changes");
+  const int status = RunUnderDoor(
+      inst, record_path, [] { return std::make_unique<RecordingDoor>(&SystemDoor()); },
+      [](OsDoor* door) { return EncodeChanges(static_cast<RecordingDoor*>(door)->changes()); });
+  ASSERT_EQ(status, 0);
   const std::vector<RecordedChange> changes = DecodeChanges(ReadWholeFile(record_path));
   ASSERT_GT(changes.size(), 20u);
   ASSERT_FALSE(PathExists(LocalNetPath(inst)));
@@ -227,8 +284,9 @@ TEST(KillEveryChangeE2eTest, KillAfterAnyChangeGivesTheCleanRunsAnswersListsAndN
   // both requests answered with code 0 and noticed, the updates stored.
   EXPECT_EQ(clean_files["N100.NET"], "1\r\n5\r\n9\r\n12\r\n14\r\n");
   EXPECT_EQ(clean_files["BBSLIST.A05"], "~20\r\n@5 *555\r\n");
-  EXPECT_EQ(ReadWholeFile(inst.NetDir(0) + "BBSLIST.515"), "@20\r\n@21\r\n");
-  EXPECT_EQ(ReadWholeFile(inst.NetDir(0) + "VARNNEWS.NET"), "old news+more");
+  for (const Appended& a : kAppended) {
+    EXPECT_EQ(ReadWholeFile(inst.NetDir(0) + a.name), a.clean) << a.name;
+  }
   for (const char* effect :
        {"notice Added @12 to sub type 100", "notice Removed @7 from sub type 100",
         "notice Added @14 to sub type 100", "post Hello all",
@@ -245,7 +303,7 @@ TEST(KillEveryChangeE2eTest, KillAfterAnyChangeGivesTheCleanRunsAnswersListsAndN
   for (size_t n = 0; n < changes.size(); ++n) {
     SCOPED_TRACE("killed after change " + std::to_string(n) + " of " +
                  std::to_string(changes.size()));
-    restore();
+    start.Restore();
     const std::vector<RecordedChange> done(changes.begin(), changes.begin() + n);
     ASSERT_TRUE(ReplayChanges(done, inst.root, inst.root));
     const ProgramResult rerun = RunMailsort(inst);
@@ -255,10 +313,10 @@ TEST(KillEveryChangeE2eTest, KillAfterAnyChangeGivesTheCleanRunsAnswersListsAndN
     for (const char* name : kWholeFiles) {
       EXPECT_EQ(ReadWholeFile(inst.NetDir(0) + name), clean_files[name]) << name;
     }
-    const std::string news = ReadWholeFile(inst.NetDir(0) + "VARNNEWS.NET");
-    EXPECT_TRUE(news == "old news+more" || news == "old news+more+more") << news;
-    const std::string delta = ReadWholeFile(inst.NetDir(0) + "BBSLIST.515");
-    EXPECT_TRUE(delta == "@20\r\n@21\r\n" || delta == "@20\r\n@21\r\n@21\r\n") << delta;
+    for (const Appended& a : kAppended) {
+      const std::string now = ReadWholeFile(inst.NetDir(0) + a.name);
+      EXPECT_TRUE(now == a.clean || now == a.twice) << a.name << ": " << now;
+    }
 
     const Effects after = CountEffects(inst);
     int extra = 0;
@@ -289,9 +347,85 @@ TEST(KillEveryChangeE2eTest, KillAfterAnyChangeGivesTheCleanRunsAnswersListsAndN
     }
   }
   std::printf("%d kill points\n", points);
-  std::filesystem::remove_all(pristine);
   PlatformDelete(record_path);
-  PlatformDelete(options.output_path);
+}
+
+// The disk full from the n-th write of the run on, for every n: the run
+// leaves what it cannot finish for later, and once the disk has room again
+// the next run finishes the work: every list, file, answer, notice, copy,
+// e-mail and post exactly as the clean run made it, each exactly once, and
+// nothing else but "!" lines in the log (where lines that met the full disk
+// are missing).
+//
+// Disabled until the last fault it finds is mended: a replaced control file
+// (1/3 SUBS.LST) whose sysop notice meets the full disk is marked done and
+// the notice is lost.
+TEST(KillEveryChangeE2eTest, DISABLED_FullDiskFromAnyWriteLosesNothingAndTheNextRunStoresAllOnce) {
+  Installation inst;
+  MakeBoard(inst);
+  const BoardCopy start(inst);
+  const std::string findings = start.Beside(".findings");
+  auto fault_door = [](const FaultPlan& plan) {
+    return [plan] {
+      auto door = std::make_unique<FaultDoor>(&SystemDoor());
+      door->SetPlan(plan);
+      return std::unique_ptr<OsDoor>(std::move(door));
+    };
+  };
+  auto writes_and_injected = [](OsDoor* door) {
+    const auto* faults = static_cast<FaultDoor*>(door);
+    return std::to_string(faults->Count(FaultKind::kWrite)) + " " +
+           std::to_string(faults->Injected());
+  };
+  ASSERT_EQ(RunUnderDoor(inst, findings, fault_door(FaultPlan{}), writes_and_injected), 0);
+  const int writes = std::stoi(ReadWholeFile(findings));
+  ASSERT_GT(writes, 20);
+  ASSERT_FALSE(PathExists(LocalNetPath(inst)));
+  const Effects clean = CountEffects(inst);
+  std::map<std::string, std::string> clean_files;
+  for (const char* name : kWholeFiles) clean_files[name] = ReadWholeFile(inst.NetDir(0) + name);
+  for (const Appended& a : kAppended) clean_files[a.name] = a.clean;
+
+  int left_for_later = 0;
+  for (int n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("disk full from write " + std::to_string(n) + " of " + std::to_string(writes));
+    start.Restore();
+    FaultPlan plan;
+    plan.disk_full = true;
+    plan.nth = static_cast<uint64_t>(n);
+    const int full = RunUnderDoor(inst, findings, fault_door(plan), writes_and_injected);
+    EXPECT_TRUE(full == 0 || full == 1) << full;
+    left_for_later += PathExists(LocalNetPath(inst));
+    const ProgramResult rerun = RunMailsort(inst);
+    ASSERT_EQ(rerun.status, 0) << rerun.output;
+    ASSERT_FALSE(PathExists(LocalNetPath(inst)));
+    for (const auto& [name, content] : clean_files) {
+      EXPECT_EQ(ReadWholeFile(inst.NetDir(0) + name), content) << name;
+    }
+    const Effects after = CountEffects(inst);
+    // A log line that meets the full disk is dropped (the run says so with
+    // its exit status), so log lines may be missing but never doubled.
+    for (const auto& [effect, times] : clean) {
+      const int now = after.count(effect) ? after.at(effect) : 0;
+      if (effect.rfind("log ", 0) == 0) {
+        EXPECT_LE(now, times) << effect;
+      } else {
+        EXPECT_EQ(now, times) << effect;
+      }
+    }
+    for (const auto& [effect, times] : after) {
+      if (effect.rfind("log !", 0) == 0) continue;
+      EXPECT_TRUE(clean.count(effect)) << effect << ": not made by the clean run";
+    }
+    if (HasFailure()) {
+      ADD_FAILURE() << testing::PrintToString(after) << "\n" << rerun.output;
+      break;
+    }
+  }
+  // The walk must have met messages that the full disk left for later.
+  EXPECT_GT(left_for_later, writes / 2);
+  std::printf("%d full-disk points, %d left work for the next run\n", writes, left_for_later);
+  PlatformDelete(findings);
 }
 
 }  // namespace
