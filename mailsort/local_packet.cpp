@@ -12,6 +12,7 @@
 #include "common/packet_writer.h"
 #include "common/repair_texts.h"
 #include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/core/message_outcome.h"
 #include "mailsort/packet_window.h"
@@ -163,6 +164,7 @@ SecondPassEnd SecondPass(int handle, DispatchState* state, std::vector<KeptMessa
     // What a message left for the next run appended to outbound packets is
     // taken back: the next run sends it again.
     NetMessageHeader copy = header;
+    CurrentMailsort().message_offset = h_offset;
     StartAppendJournal();
     BeginMessageOutcomes(h_offset, header);
     const DispatchResult result = Dispatch(state, &copy, &body);

@@ -11,6 +11,7 @@
 #include "mailsort/decoder_handshake.h"
 #include "mailsort/held_messages.h"
 #include "mailsort/local_packet.h"
+#include "mailsort/subs/list_change_mark.h"
 #include "mailsort/subs/net_sub_table.h"
 #include "mailsort/updates/received_writes.h"
 #include "mailsort/delivery/email_delivery.h"
@@ -115,7 +116,10 @@ PacketEnd ProcessLocalPacket(const RunValues& run) {
   }
   CurrentRun().counts.held += outcome.held;
   handle = CloseFile(handle);
-  if (end == SecondPassEnd::kAllMarked) PlatformDelete(path);
+  if (end == SecondPassEnd::kAllMarked) {
+    PlatformDelete(path);
+    ForgetListChanges(run.network_directory);
+  }
   if (end == SecondPassEnd::kCutShort) {
     ErrorLine(Format("mailsort: %s cannot be marked; the rest waits for the next run",
                      path.c_str()));

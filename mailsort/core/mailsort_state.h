@@ -41,6 +41,7 @@ struct MailsortState {
   std::vector<ExternalProgram> external_programs;
   std::vector<KillEntry> kill_list;
   std::string handshake_argument;  // passed to method-1 decoders
+  uint64_t message_offset = 0;     // where the message in hand lies in LOCAL.NET
 };
 
 MailsortState& CurrentMailsort();

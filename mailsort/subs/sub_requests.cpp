@@ -9,10 +9,12 @@
 #include "common/outbound.h"
 #include "common/platform_clock.h"
 #include "common/run_values.h"
+#include "mailsort/core/mailsort_state.h"
 #include "mailsort/core/memory_budget.h"
 #include "mailsort/core/not_now.h"
 #include "mailsort/delivery/email_delivery.h"
 #include "mailsort/delivery/return_mail.h"
+#include "mailsort/subs/list_change_mark.h"
 #include "mailsort/subs/subscriber_list.h"
 
 namespace {
@@ -65,20 +67,14 @@ DispatchResult PassTextOn(const NetMessageHeader& response, const std::string& b
   return DeliverMail(1, mail, &text);
 }
 
-// A notice for the sysop once the request's answer is out: one that cannot
-// be written is noted, and the request is done (answering it again would
-// tell the peer something else).
+// A notice for the sysop once the message's answer is out. One that cannot
+// be written leaves the message for the next run, which takes the answer
+// back; asked again, the message gets the same answer (a list it changed
+// is known by its mark, list_change_mark.h).
 DispatchResult NoticeToSysop(const NetMessageHeader& h, const std::string& text) {
   const std::string cause = WriteNotice(1, 0, text);
-  if (!cause.empty()) FailedAfterStoring(h, cause);
+  if (!cause.empty()) return NotNow(h, cause);
   return DispatchResult::kDone;
-}
-
-// After the list was rewritten the request is done whatever happens: asked
-// again, it would get another answer ("already in the sub", "not listed").
-// An answer that cannot be sent is noted.
-void AnswerAfterListChange(const NetMessageHeader& h, bool sent) {
-  if (!sent) FailedAfterStoring(h, "the answer cannot be sent");
 }
 
 // The directory of the sa/sr attachments: the network directory, or the log
@@ -164,10 +160,13 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
           return DispatchResult::kDone;
         }
         if (!SendOneByte(h, kMainSubDropRequest, 0, sub_type_text)) return AnswerNotSent(h);
-        SubLog(type_name, from, "Resp Add: Got added to sub, but sub isn't local; dropping it");
-        return NoticeToSysop(h,
-                           Format("%sSub type %s not in //boardedit - can't add",
-                                  NetPrefix().c_str(), type_name.c_str()));
+        const DispatchResult noticed =
+            NoticeToSysop(h, Format("%sSub type %s not in //boardedit - can't add",
+                                    NetPrefix().c_str(), type_name.c_str()));
+        if (noticed == DispatchResult::kDone) {
+          SubLog(type_name, from, "Resp Add: Got added to sub, but sub isn't local; dropping it");
+        }
+        return noticed;
     }
   }
 
@@ -199,26 +198,34 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
     if (LoadSubscribers(list_path, from, &list) == NumberListRead::kUnreadable) {
       return NotNow(h, "the subscriber list cannot be read");
     }
+    // A list that already shows this request's own change was rewritten by
+    // a run stopped before the request was marked: it is answered as then.
+    const ListChangeRequest change{CurrentMailsort().message_offset, h, body, list_path};
+    const std::string& directory = CurrentRun().network_directory;
     if (h.main_type == kMainSubAddRequest) {
-      if (list.hits != 0) {
+      if (list.hits != 0 && !ListChangedFor(directory, change)) {
         if (!SendSubResponse(h, answer, 4, "You are already in the sub.", sub, type_name, "")) {
           return AnswerNotSent(h);
         }
         SubLog(type_name, from, "Req Add: Was already subscribed to sub.");
         return DispatchResult::kDone;
       }
-      AddSubscriber(&list, from);
-      if (!SaveSubscribers(list_path, list)) {
-        return NotNow(h, "the subscriber list cannot be written");
+      if (list.hits == 0) {
+        AddSubscriber(&list, from);
+        if (!MarkListChange(directory, change) || !SaveSubscribers(list_path, list)) {
+          return NotNow(h, "the subscriber list cannot be written");
+        }
       }
-      SubLog(type_name, from, "Req Add: Added as subscriber.");
-      AnswerAfterListChange(h, SendSubResponse(h, answer, 0, "You have been added to the sub.",
-                                               sub, type_name, entry->type_string));
-      return NoticeToSysop(h,
-                         Format("%sAdded @%u to sub type %s", NetPrefix().c_str(), from,
-                                type_name.c_str()));
+      if (!SendSubResponse(h, answer, 0, "You have been added to the sub.", sub, type_name,
+                           entry->type_string)) {
+        return AnswerNotSent(h);
+      }
+      const DispatchResult noticed = NoticeToSysop(
+          h, Format("%sAdded @%u to sub type %s", NetPrefix().c_str(), from, type_name.c_str()));
+      if (noticed == DispatchResult::kDone) SubLog(type_name, from, "Req Add: Added as subscriber.");
+      return noticed;
     }
-    if (list.hits == 0) {
+    if (list.hits == 0 && !ListChangedFor(directory, change)) {
       if (!SendSubResponse(h, answer, 2, "You were not listed for the sub.", sub, type_name,
                            "")) {
         return AnswerNotSent(h);
@@ -226,15 +233,18 @@ DispatchResult HandleSubRequest(const NetMessageHeader& h, const std::string& bo
       SubLog(type_name, from, "Req Drop: Tried to unsubscribe, but wasn't subscribed.");
       return DispatchResult::kDone;
     }
-    if (!SaveSubscribers(list_path, list)) {
+    if (list.hits != 0 &&
+        (!MarkListChange(directory, change) || !SaveSubscribers(list_path, list))) {
       return NotNow(h, "the subscriber list cannot be written");
     }
-    SubLog(type_name, from, "Req Drop: Was deleted from sub.");
-    AnswerAfterListChange(h, SendSubResponse(h, answer, 0, "You have been removed from the sub.",
-                                             sub, type_name, ""));
-    return NoticeToSysop(h,
-                       Format("%sRemoved @%u from sub type %s", NetPrefix().c_str(), from,
-                              type_name.c_str()));
+    if (!SendSubResponse(h, answer, 0, "You have been removed from the sub.", sub, type_name,
+                         "")) {
+      return AnswerNotSent(h);
+    }
+    const DispatchResult noticed = NoticeToSysop(
+        h, Format("%sRemoved @%u from sub type %s", NetPrefix().c_str(), from, type_name.c_str()));
+    if (noticed == DispatchResult::kDone) SubLog(type_name, from, "Req Drop: Was deleted from sub.");
+    return noticed;
   }
 
   // Responses to this system as a subscriber. The text goes to the sysop

@@ -17,12 +17,12 @@
 // body: the body after any sub type text; sub_type_text: that text ("" when
 // minor_type is not 0); sub and entry: what FindLocalSub found on the
 // network being processed (-1 and nullptr when nothing); list_path: the
-// entry's subscriber list file. kNotNow (nothing logged, answered or
-// noticed) when a list cannot be read or the new list cannot be written now,
-// the text for the sysop cannot be stored now, or the answer cannot be
-// appended to the spool packet before anything was changed. Once the list
-// was rewritten, an answer that cannot be sent is noted with a "! After"
-// line and the request is done.
+// entry's subscriber list file. kNotNow (nothing logged; what was sent is
+// taken back by the frame) when a list cannot be read or the new list
+// cannot be written now, the text or notice for the sysop cannot be stored
+// now, or the answer cannot be appended to the spool packet. A list already
+// rewritten stays so: the request's mark (list_change_mark.h) makes the next
+// run answer it the same way.
 DispatchResult HandleSubRequest(const NetMessageHeader& header, const std::string& body,
                                 const std::string& sub_type_text, int sub,
                                 const NetSubEntry* entry, const std::string& list_path);

@@ -11,6 +11,7 @@
 #include "mailsort/core/mailsort_state.h"
 #include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/delivery/email_delivery.h"
+#include "mailsort/subs/list_change_mark.h"
 #include "mailsort/subs/net_sub_table.h"
 #include "mailsort/subs/subs_info.h"
 #include "mailsort/subs/subscriber_list.h"
@@ -60,8 +61,13 @@ class SubRequestTest : public DeliveryTest {
     const NetSubEntry* entry = nullptr;
     std::string path;
     const int sub = FindLocalSub(0, minor, text, &entry, &path);
+    // Each message lies at a place of its own in LOCAL.NET, unless the
+    // test replays one.
+    CurrentMailsort().message_offset = replay_ ? last_offset_ : (last_offset_ += 100);
     return HandleSubRequest(h, body, text, sub, entry, path);
   }
+  uint64_t last_offset_ = 0;
+  bool replay_ = false;
   // The last log line.
   std::string LastLog() {
     LogClose();
@@ -154,6 +160,90 @@ TEST_F(SubRequestTest, RequestsForAHostedSub) {
   }
 }
 
+// A run stopped after a request rewrote the list but before the request
+// was marked done: the replay of that very message (same place, header and
+// body) answers as the first attempt did and notices the sysop, where another
+// message asking the same is answered from the list as it stands.
+TEST_F(SubRequestTest, ReplayedRequestIsAnsweredAsBeforeItsListChange) {
+  struct Case {
+    uint16_t main_type, from;
+    bool replay;  // the same message again, else one at another place
+    const char* log;
+    int code;
+    const char* notice;  // "" when none
+  };
+  const Case cases[] = {
+      {16, 7, true, "Sub type 100, @7 - Req Add: Added as subscriber.", 0,
+       "Added @7 to sub type 100"},
+      {16, 7, false, "Sub type 100, @7 - Req Add: Was already subscribed to sub.", 4, ""},
+      {17, 12, true, "Sub type 100, @12 - Req Drop: Was deleted from sub.", 0,
+       "Removed @12 from sub type 100"},
+      {17, 12, false, "Sub type 100, @12 - Req Drop: Tried to unsubscribe, but wasn't subscribed.",
+       2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    Net("N100.NET", "3\r\n12\r\n");
+    replay_ = false;
+    ASSERT_EQ(Handle(c.main_type, 100, c.from, std::string(1, '\0')), DispatchResult::kDone);
+    const std::string list = NetFile("N100.NET");
+    const size_t notices = Notices().size();
+    replay_ = c.replay;
+    ASSERT_EQ(Handle(c.main_type, 100, c.from, std::string(1, '\0')), DispatchResult::kDone);
+    EXPECT_EQ(LastLog(), c.log);
+    EXPECT_EQ(NetFile("N100.NET"), list);
+    const std::vector<PacketMessage> spool = Spool();
+    ASSERT_FALSE(spool.empty());
+    EXPECT_EQ(spool.back().body[0], c.code);
+    EXPECT_EQ(Notices().size(), notices + (c.notice[0] != '\0'));
+    if (c.notice[0] != '\0') {
+      EXPECT_EQ(Notices().back(), c.notice);
+    }
+  }
+}
+
+// Marks of several requests are kept side by side; one cut short, or one of
+// another request, list or body, is no mark of this request.
+TEST_F(SubRequestTest, ListChangeMarkNamesOneRequestOnly) {
+  const std::string dir = board->NetDir(0);
+  ListChangeRequest request;
+  request.packet_offset = 0x100000024ull;
+  request.header.main_type = 16;
+  request.header.minor_type = 100;
+  request.header.from_system = 7;
+  request.body = std::string(1, '\0');
+  request.list_path = dir + "N100.NET";
+  ListChangeRequest second = request;
+  second.header.from_system = 9;
+  ASSERT_TRUE(MarkListChange(dir, request));
+  ASSERT_TRUE(MarkListChange(dir, second));
+  // A later change (another request, left for later too) keeps the first.
+  EXPECT_TRUE(ListChangedFor(dir, request));
+  EXPECT_TRUE(ListChangedFor(dir, second));
+  const struct {
+    const char* what;
+    void (*change)(ListChangeRequest*);
+  } others[] = {
+      {"place", [](ListChangeRequest* r) { r->packet_offset = 0x24; }},
+      {"header", [](ListChangeRequest* r) { r->header.timestamp = 1; }},
+      {"type", [](ListChangeRequest* r) { r->header.main_type = 17; }},
+      {"body", [](ListChangeRequest* r) { r->body = "chat"; }},
+      {"list", [](ListChangeRequest* r) { r->list_path += "X"; }},
+  };
+  for (const auto& other : others) {
+    ListChangeRequest changed = request;
+    other.change(&changed);
+    EXPECT_FALSE(ListChangedFor(dir, changed)) << other.what;
+  }
+  const std::string whole = ReadWholeFile(ListChangeMarkPath(dir));
+  WriteWholeFile(ListChangeMarkPath(dir), whole.substr(0, whole.size() - 1));
+  EXPECT_TRUE(ListChangedFor(dir, request)) << "the one before the one cut short";
+  EXPECT_FALSE(ListChangedFor(dir, second)) << "cut short";
+  ForgetListChanges(dir);
+  EXPECT_FALSE(PlatformFileExists(ListChangeMarkPath(dir)));
+  EXPECT_FALSE(ListChangedFor(dir, request)) << "none";
+}
+
 TEST_F(SubRequestTest, DisallowedRequesterGetsCode3WithTheRefusalAttachment) {
   Net("DISALLOW.NET", "4, 7 9");
   for (const uint16_t type : {16, 17}) {
@@ -239,9 +329,9 @@ TEST_F(SubRequestTest, ListThatCannotBeReplacedIsKeptAndTheRequestWaits) {
 }
 
 TEST_F(SubRequestTest, AnswerThatCannotBeSent) {
-  // A directory stands where the spool packet would go. Where nothing was
-  // changed yet the request waits, without its line; once the list was
-  // rewritten the request is done and the unsent answer is noted.
+  // A directory stands where the spool packet would go. The request waits,
+  // without its line or notice; a list it rewrote stays rewritten (its mark
+  // lets the next run answer it the same way).
   struct Case {
     uint16_t main_type, minor, from;
     std::string body;
@@ -264,14 +354,10 @@ TEST_F(SubRequestTest, AnswerThatCannotBeSent) {
        {"! Left type 17/300 from #4 @7 for the next run: the answer cannot be sent"}, 0},
       {18, 555, 40, zero + "Welcome", DispatchResult::kNotNow, "3\r\n12\r\n",
        {"! Left type 18/555 from #4 @40 for the next run: the answer cannot be sent"}, 0},
-      {16, 100, 7, zero, DispatchResult::kDone, "3\r\n7\r\n12\r\n",
-       {"Sub type 100, @7 - Req Add: Added as subscriber.",
-        "! After type 16/100 from #4 @7: the answer cannot be sent"},
-       1},
-      {17, 100, 12, zero, DispatchResult::kDone, "3\r\n7\r\n",
-       {"Sub type 100, @12 - Req Drop: Was deleted from sub.",
-        "! After type 17/100 from #4 @12: the answer cannot be sent"},
-       1},
+      {16, 100, 7, zero, DispatchResult::kNotNow, "3\r\n7\r\n12\r\n",
+       {"! Left type 16/100 from #4 @7 for the next run: the answer cannot be sent"}, 0},
+      {17, 100, 12, zero, DispatchResult::kNotNow, "3\r\n7\r\n",
+       {"! Left type 17/100 from #4 @12 for the next run: the answer cannot be sent"}, 0},
   };
   const std::string spool = SpoolPacketName(board->NetDir(0), CurrentRun().instance);
   ASSERT_TRUE(PlatformMakeDirectory(spool));

@@ -110,7 +110,14 @@ DispatchResult ReceiveListPart(const NetMessageHeader& header, const std::string
     }
   }
 
-  const bool receipt_lost = m > kLettered && m < kDeltas && !ReceiptNotice(header);
+  // A lettered part whose receipt cannot be sent waits for the next run:
+  // storing it again writes the same content, and its stamp is not older
+  // than itself.
+  if (m > kLettered && m < kDeltas && !ReceiptNotice(header)) {
+    return NotNow(header, Format("receipt for @%u not sent: cannot write %s",
+                                 static_cast<unsigned>(header.from_system),
+                                 SpoolPacketName("", CurrentRun().instance).c_str()));
+  }
   FileStamp written;
   if (PlatformGetStamp(path, &written)) g_saved_list_time = written;
   int32_t stamp = 0;
@@ -125,12 +132,5 @@ DispatchResult ReceiveListPart(const NetMessageHeader& header, const std::string
   }
   LogLine(Format("+Got %s.%d\r\n", ListName(header.main_type), static_cast<int>(m)));
   ++CurrentRun().message_counts.received_files;
-  // The part is stored: receiving it again for the sake of its receipt could
-  // only write it twice, so the lost receipt is noted and the part is done.
-  if (receipt_lost) {
-    FailedAfterStoring(header, Format("receipt for @%u not sent: cannot write %s",
-                                      static_cast<unsigned>(header.from_system),
-                                      SpoolPacketName("", CurrentRun().instance).c_str()));
-  }
   return DispatchResult::kDone;
 }

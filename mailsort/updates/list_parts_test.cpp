@@ -85,20 +85,25 @@ TEST_F(ListPartsTest, LetteredPartIsAcknowledgedToItsSender) {
   EXPECT_EQ(StatusU32(kStatusConnectListStamp), 3u);
 }
 
-TEST_F(ListPartsTest, ReceiptThatCannotBeSentIsNotedAndThePartKept) {
+TEST_F(ListPartsTest, ReceiptThatCannotBeSentLeavesThePartForTheNextRun) {
   // A directory where the spool packet goes: the receipt cannot be written.
+  // The part waits for the next run, which stores the same content again
+  // and sends the receipt.
   const std::string spool = SpoolPacketName(board->NetDir(0), CurrentRun().instance);
   ASSERT_TRUE(PlatformMakeDirectory(spool));
+  ASSERT_EQ(Part(12, 0x105, 1, "~4\r\n@5 7\r\n"), DispatchResult::kNotNow);
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{
+                "! Left type 12/261 from #8 @30 for the next run: receipt for @30 not sent: "
+                "cannot write " +
+                SpoolPacketName("", CurrentRun().instance)}));
+  PlatformRemoveTree(spool);
+  EXPECT_TRUE(Spool().empty()) << "nothing of the receipt reached a spool";
   ASSERT_EQ(Part(12, 0x105, 1, "~4\r\n@5 7\r\n"), DispatchResult::kDone);
   EXPECT_EQ(ReadNet("CONNECT.A05"), "~4\r\n@5 7\r\n");
   EXPECT_EQ(StatusU32(kStatusConnectListStamp), 4u);
-  EXPECT_EQ(LogLines(),
-            (std::vector<std::string>{
-                "+Got CONNECT.261",
-                "! After type 12/261 from #8 @30: receipt for @30 not sent: cannot write " +
-                    SpoolPacketName("", CurrentRun().instance)}));
-  PlatformRemoveTree(spool);
-  EXPECT_TRUE(Spool().empty()) << "nothing of the receipt reached a spool";
+  ASSERT_EQ(Spool().size(), 1u);
+  EXPECT_EQ(Spool()[0].body, "CONNECT.5 received on @1.NET1 on " + DateText());
 }
 
 TEST_F(ListPartsTest, PartThatCannotBeWrittenIsLeftWithoutATrace) {
