@@ -1,7 +1,9 @@
 #include "netxfer/route/append_target.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/file_names.h"
 #include "common/file_routines.h"
@@ -15,17 +17,28 @@ namespace {
 // Opens made again when the name moved to another file under the lock.
 constexpr int kReopenAttempts = 20;
 
+// Bytes read at once while walking a packet's headers.
+constexpr int64_t kWalkBlock = 1 << 20;
+
 // The end of the last whole, plausible message walking from offset 0, when
 // the walk stops only because the last message is cut short; length itself
 // otherwise (a packet damaged elsewhere is left to its reader's repair).
 int64_t WholeMessagesEnd(int handle, int64_t length) {
+  std::vector<uint8_t> block;
+  int64_t block_start = 0;
   int64_t offset = 0;
   while (offset < length) {
-    uint8_t bytes[kHeaderSize] = {};
-    const int64_t got = PlatformReadAt(handle, offset, bytes, kHeaderSize);
-    if (got < 0) return length;
-    if (got < static_cast<int64_t>(kHeaderSize)) return offset;
-    const NetMessageHeader header = DecodeHeader(bytes);
+    if (length - offset < static_cast<int64_t>(kHeaderSize)) return offset;
+    if (offset < block_start || offset + static_cast<int64_t>(kHeaderSize) >
+                                    block_start + static_cast<int64_t>(block.size())) {
+      block.resize(static_cast<size_t>(std::min(kWalkBlock, length - offset)));
+      block_start = offset;
+      if (PlatformReadAt(handle, offset, block.data(), block.size()) !=
+          static_cast<int64_t>(block.size())) {
+        return length;
+      }
+    }
+    const NetMessageHeader header = DecodeHeader(block.data() + (offset - block_start));
     if (!IsHeaderValid(header)) return length;
     const int64_t end = offset + MessageSpan(header);
     if (end > length) return offset;
