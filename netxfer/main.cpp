@@ -13,7 +13,7 @@ namespace {
 
 std::string NetxferUsage() {
   return std::string(
-             "usage: netxfer [!config-path] [.network] route\n"
+             "Usage: netxfer [!config-path] [.network] route\n"
              "  route      route the network's outbound packets P*-*-n.NET to S<n>.NET,\n"
              "             Z<n>.NET, LOCAL.NET or DEAD.NET by the routing database\n") +
          kStartupArgumentsUsage + kUsageRequestsUsage;
