@@ -16,7 +16,7 @@ failed() { echo "FAIL: $*"; fail=1; }
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
 installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
-expected="./bin/mailsort ./bin/meshcalc ./bin/netmap ./bin/netpkt ./bin/show_mail ./share/doc/netmail/guide.md ./share/man/man8/mailsort.8 ./share/man/man8/meshcalc.8 "
+expected="./bin/mailsort ./bin/meshcalc ./bin/netmap ./bin/netpkt ./bin/netxfer ./bin/show_mail ./share/doc/netmail/guide.md ./share/man/man8/mailsort.8 ./share/man/man8/meshcalc.8 ./share/man/man8/netxfer.8 "
 [ "$installed" = "$expected" ] || failed "installed files: $installed"
 bin=$prefix/bin
 
@@ -69,7 +69,7 @@ if command -v dot >/dev/null 2>&1; then
     failed "netmap did not draw the sample network"
 fi
 if command -v man >/dev/null 2>&1; then
-  for page in mailsort meshcalc; do
+  for page in mailsort meshcalc netxfer; do
     MANWIDTH=80 man -l "$prefix/share/man/man8/$page.8" 2>/dev/null | grep -q "EXIT STATUS" ||
       failed "installed $page.8 does not render"
   done
