@@ -80,7 +80,7 @@ class Parser {
       SkipSpace();
       JsonValue member;
       if (!Value(&member, depth + 1)) return false;
-      v->members.emplace_back(key, std::move(member));
+      v->members.push_back(JsonMember{key, std::move(member)});
       SkipSpace();
       if (Take('}')) return true;
       if (!Take(',')) return false;

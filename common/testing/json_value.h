@@ -12,6 +12,8 @@
 
 namespace testing_support {
 
+struct JsonMember;
+
 struct JsonValue {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
   Kind kind = Kind::kNull;
@@ -25,11 +27,17 @@ struct JsonValue {
   // inverse of JsonString), others UTF-8.
   std::string text;
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;  // in order, as written
+  std::vector<JsonMember> members;  // in order, as written
 
   // The member named key, or nullptr (also for a value that is no object).
   const JsonValue* Find(const std::string& key) const;
   bool IsWholeNumber() const { return kind == Kind::kNumber && whole; }
+};
+
+// One member of an object: its key and its value.
+struct JsonMember {
+  std::string key;
+  JsonValue value;
 };
 
 // Parses text as one JSON value with optional white space around it;
