@@ -282,8 +282,13 @@ bool PosixDoor::MakeWritable(const std::string& path) {
   return ::chmod(real.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
-std::vector<std::string> PosixDoor::FindFiles(const std::string& directory,
-                                           const std::string& pattern) {
+namespace {
+
+// The names in a directory (its own spelling found whatever the case) whose
+// entries are regular files (or, with directories, subdirectories) and
+// match the pattern when one is given.
+std::vector<std::string> ListEntries(const std::string& directory, bool directories,
+                                     const std::string* pattern) {
   std::string dir = NormalizePath(directory);
   if (!dir.empty() && dir.back() != '/') dir += '/';
   std::string real_dir = dir;
@@ -294,30 +299,24 @@ std::vector<std::string> PosixDoor::FindFiles(const std::string& directory,
   }
   std::vector<std::string> out;
   for (const std::string& name : DirectoryNames(real_dir)) {
-    if (!WildcardMatch(pattern, name)) continue;
+    if (pattern != nullptr && !WildcardMatch(*pattern, name)) continue;
     struct stat st;
     const std::string full = (real_dir.empty() ? "./" : real_dir) + name;
-    if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(name);
+    if (::stat(full.c_str(), &st) != 0) continue;
+    if (directories ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) out.push_back(name);
   }
   return out;
 }
 
+}  // namespace
+
+std::vector<std::string> PosixDoor::FindFiles(const std::string& directory,
+                                           const std::string& pattern) {
+  return ListEntries(directory, false, &pattern);
+}
+
 std::vector<std::string> PosixDoor::FindDirectories(const std::string& directory) {
-  std::string dir = NormalizePath(directory);
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  std::string real_dir = dir;
-  if (!dir.empty() && dir != "/") {
-    const std::string found = FindSpelling(dir.substr(0, dir.size() - 1));
-    if (found.empty()) return {};
-    real_dir = found + "/";
-  }
-  std::vector<std::string> out;
-  for (const std::string& name : DirectoryNames(real_dir)) {
-    struct stat st;
-    const std::string full = (real_dir.empty() ? "./" : real_dir) + name;
-    if (::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) out.push_back(name);
-  }
-  return out;
+  return ListEntries(directory, true, nullptr);
 }
 
 bool PosixDoor::MakeDirectory(const std::string& path) {
