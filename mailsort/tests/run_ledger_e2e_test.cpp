@@ -8,7 +8,9 @@
 #include <regex>
 
 #include "common/file_names.h"
+#include "common/platform_clock.h"
 #include "common/platform_files.h"
+#include "common/platform_process.h"
 #include "common/testing/json_value.h"
 #include "mailsort/testing/delivery_fixture.h"
 #include "mailsort/tests/demo_board.h"
@@ -327,6 +329,98 @@ TEST(RunLedgerCasesE2eTest, RunsThatStopEarly) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].Find("program")->text, c.program);
     EXPECT_EQ(lines[0].Find("network")->text, "NET1");
+    EXPECT_EQ(lines[0].Find("exit_status")->integer, c.status);
+  }
+}
+
+// What a sysop meets on the demo board when a run cannot do its job: the
+// exit status, one standard-error line naming the cause and the path, the
+// packet still there, and a ledger line with the same status where the log
+// directory can be written. LOCAL.NET held by another program costs the
+// run its whole retry time (about 50 seconds).
+TEST(RunLedgerCasesE2eTest, FailuresOnTheDemoBoard) {
+  struct Case {
+    const char* what;
+    const char* program;
+    // Arranges the failure; returns the child holding a file, or 0.
+    int (*arrange)(const DemoBoard& board);
+    std::vector<std::string> args;
+    int status;
+    const char* stderr_start;   // the stderr line begins so
+    const char* stderr_path;    // and names this file of the board ("" none)
+    bool ledger_line;
+    bool packet_kept;           // LOCAL.NET stays byte for byte
+  };
+  const Case cases[] = {
+      {"network directory missing", "mailsort",
+       [](const DemoBoard& b) {
+         PlatformRemoveTree(b.net);
+         return 0;
+       },
+       {}, 2, "mailsort: network directory ", "", true, false},
+      {"LOCAL.NET held by another program", "mailsort",
+       [](const DemoBoard& b) {
+         const std::string ready = b.root + "holding";
+         ChildOptions options;
+         options.output_path = b.root + "holder_output";
+         const int pid = StartChild(testing_support::BinaryPath("file_tool"),
+                                    {"file_tool", "hold", b.net + "LOCAL.NET", "all", "120000",
+                                     ready},
+                                    options);
+         for (int i = 0; i < 500 && !PlatformFileExists(ready); ++i) SleepMilliseconds(10);
+         return pid;
+       },
+       {}, 2, "mailsort: ", "LOCAL.NET is still locked by another program", true, true},
+      {"log directory missing", "mailsort",
+       [](const DemoBoard& b) {
+         PlatformRemoveTree(b.log_dir());
+         return 0;
+       },
+       {}, 1, "mailsort: the log ", "NETDAT0.LOG", false, false},
+      {"routing database cannot be written", "meshcalc",
+       [](const DemoBoard& b) {
+         PlatformDelete(b.net + "BBSDATA.NET");
+         PlatformMakeDirectory(b.net + "BBSDATA.NET");
+         return 0;
+       },
+       {"Y"}, 2, "meshcalc: routing database not written: ", "BBSDATA.NET", true, false},
+      {"unknown -- argument", "mailsort", [](const DemoBoard&) { return 0; }, {"--frobnicate"}, 2,
+       "mailsort: unknown argument '--frobnicate'", "", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DemoBoard board;
+    ASSERT_TRUE(board.built()) << board.make_output;
+    const std::string packet = ReadWholeFile(board.net + "LOCAL.NET");
+    ASSERT_FALSE(packet.empty());
+    const int holder = c.arrange(board);
+    ASSERT_GE(holder, 0) << "the holder could not be started";
+    const ProgramResult result = board.Run(c.program, c.args);
+    if (holder > 0) {
+      KillChild(holder);
+      WaitChild(holder);
+    }
+    EXPECT_EQ(result.status, c.status) << result.output;
+    // Standard output and error arrive mixed; the line is what follows its
+    // start up to the end of the line.
+    bool line_found = false;
+    for (size_t at = result.output.find(c.stderr_start); at != std::string::npos && !line_found;
+         at = result.output.find(c.stderr_start, at + 1)) {
+      const std::string line = result.output.substr(at, result.output.find('\n', at) - at);
+      line_found = line.find(c.stderr_path) != std::string::npos;
+    }
+    EXPECT_TRUE(line_found) << result.output;
+    if (c.packet_kept) {
+      EXPECT_EQ(ReadWholeFile(board.net + "LOCAL.NET"), packet) << "the packet waits, whole";
+    }
+    const std::string ledger = LedgerOf(board);
+    if (!c.ledger_line) {
+      EXPECT_FALSE(PathExists(ledger)) << ReadWholeFile(ledger);
+      continue;
+    }
+    const std::vector<JsonValue> lines = LedgerLines(ledger);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].Find("program")->text, c.program);
     EXPECT_EQ(lines[0].Find("exit_status")->integer, c.status);
   }
 }
